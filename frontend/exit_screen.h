@@ -1,0 +1,4 @@
+// The closing screen run at every end of the program.
+#pragma once
+
+void ExitScreen();

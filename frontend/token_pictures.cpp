@@ -1,0 +1,7 @@
+// Placeholder until this part is built.
+#include "frontend/token_pictures.h"
+
+#include <type_traits>
+
+void BuildTokenPictures() {}
+void DrawStartTokens() {}

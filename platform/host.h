@@ -1,0 +1,71 @@
+// What a backend (the SDL window or the headless runner) provides to the
+// platform layer, and what the platform layer offers back to a backend.
+// The game's own folders never include this file.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// Thrown by Halt (and by Ctrl-Break or a closed window, with code 0); caught
+// only by RunProgram.
+struct ProgramEnd {
+    int code;
+};
+
+// Thrown by the headless backend when the game waits for a key and the key
+// script has none left; RunProgram returns 3 without running the exit chain.
+struct ScriptExhausted {};
+
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual double Now() = 0;                     // milliseconds on the game clock
+    virtual void SleepUntil(double deadline) = 0; // serves the window meanwhile
+    virtual void PollEvents() = 0;                // never blocks; may push keys or end the program
+    virtual void WaitForKeyEvent() = 0;           // until Keys() is not empty
+    virtual void KeyWasRead() {}                  // the headless runner types {ahead} keys here
+    virtual void SpeakerOn(int hz, double at) = 0;
+    virtual void SpeakerOff(double at) = 0;
+    virtual void ScreenChanged() = 0;             // the visible picture may differ now
+    virtual void RealTimeOfDay(int& h, int& m, int& s, int& hund);
+};
+
+void SetHost(Host* host);
+Host& CurrentHost();
+
+// One key press: ch, or ch 0 and the scan code of an extended key.
+struct KeyEvent {
+    char ch = 0;
+    std::uint8_t scan = 0;
+};
+std::deque<KeyEvent>& Keys();
+
+// Ctrl-Break (or a closed window): ends the program at once through the exit
+// chain, status 0.
+[[noreturn]] void Break();
+
+// The visible picture as 640 x 350 palette indices: the visual page in
+// graphics mode, the text screen in 8 x 14 cells in text mode.
+inline constexpr int ScreenWidth = 640, ScreenHeight = 350;
+void RenderVisible(std::span<std::uint8_t> indices);
+std::uint64_t ScreenVersion();   // changes whenever the visible picture may have changed
+bool InGraphicsMode();
+
+// The standard EGA colours as 0xRRGGBB.
+inline constexpr std::uint32_t EgaRgb[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// Event trace (headless): the platform calls this for every traced event with
+// the line after the time stamp, e.g. "bar 0 0 0 368 285 0".
+void SetTraceSink(std::function<void(double t, const std::string& line)> sink);
+void TraceEvent(const std::string& line);
+bool Tracing();
+std::string TraceString(std::string_view bytes);  // a JSON string literal, bytes 128..255 as U+0080..U+00FF
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+// Placeholder until the surface is built.
+#include "platform/host.h"
+
+namespace platform {
+void RenderVisible(std::span<std::uint8_t> indices) {
+    for (auto& i : indices) i = 0;
+}
+std::uint64_t ScreenVersion() { return 0; }
+bool InGraphicsMode() { return false; }
+}  // namespace platform

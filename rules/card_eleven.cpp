@@ -1,0 +1,6 @@
+// Placeholder until this part is built.
+#include "rules/card_eleven.h"
+
+#include <type_traits>
+
+void HandleCardEleven() {}

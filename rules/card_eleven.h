@@ -1,0 +1,4 @@
+// The eleven: forward eleven, or an exchange with an opponent's token.
+#pragma once
+
+void HandleCardEleven();

@@ -1,0 +1,4 @@
+// The ten: one token forward ten or one back.
+#pragma once
+
+void HandleCardTen();
