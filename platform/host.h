@@ -8,6 +8,8 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +35,9 @@ public:
     virtual void SpeakerOff(double at) = 0;
     virtual void ScreenChanged() = 0;             // the visible picture may differ now
     virtual void RealTimeOfDay(int& h, int& m, int& s, int& hund);
+    // After the exit chain: the window keeps the closing screen up until a key
+    // or a close; the headless runner writes its outputs.
+    virtual void Finish(int status) { (void)status; }
 };
 
 void SetHost(Host* host);
@@ -55,6 +60,8 @@ inline constexpr int ScreenWidth = 640, ScreenHeight = 350;
 void RenderVisible(std::span<std::uint8_t> indices);
 std::uint64_t ScreenVersion();   // changes whenever the visible picture may have changed
 bool InGraphicsMode();
+// The text screen as 25 lines of code page 437 bytes, trailing blanks removed.
+std::vector<std::string> TextScreenLines();
 
 // The standard EGA colours as 0xRRGGBB.
 inline constexpr std::uint32_t EgaRgb[16] = {

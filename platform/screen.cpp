@@ -7,4 +7,5 @@ void RenderVisible(std::span<std::uint8_t> indices) {
 }
 std::uint64_t ScreenVersion() { return 0; }
 bool InGraphicsMode() { return false; }
+std::vector<std::string> TextScreenLines() { return {}; }
 }  // namespace platform
