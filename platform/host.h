@@ -60,6 +60,8 @@ inline constexpr int ScreenWidth = 640, ScreenHeight = 350;
 void RenderVisible(std::span<std::uint8_t> indices);
 std::uint64_t ScreenVersion();   // changes whenever the visible picture may have changed
 bool InGraphicsMode();
+// One pixel of a graphics page (0 outside the screen).
+std::uint8_t PagePixel(int page, int x, int y);
 // The text screen as 25 lines of code page 437 bytes, trailing blanks removed.
 std::vector<std::string> TextScreenLines();
 

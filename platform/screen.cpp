@@ -7,5 +7,6 @@ void RenderVisible(std::span<std::uint8_t> indices) {
 }
 std::uint64_t ScreenVersion() { return 0; }
 bool InGraphicsMode() { return false; }
+std::uint8_t PagePixel(int, int, int) { return 0; }
 std::vector<std::string> TextScreenLines() { return {}; }
 }  // namespace platform
