@@ -77,12 +77,14 @@ std::string ReadLine(int maxLength) {
         if (c == 0) {
             ReadKey();  // an extended key has no place in a line
         } else if (c == KeyBackspace) {
-            if (!line.empty() && WhereX() > 1) {
+            if (!line.empty()) {
                 line.pop_back();
                 int x = WhereX() - 1, y = WhereY();
-                GotoXY(x, y);
-                WriteChar(' ');
-                GotoXY(x, y);
+                if (x >= 1) {   // blank the cell of the character taken back
+                    GotoXY(x, y);
+                    WriteChar(' ');
+                    GotoXY(x, y);
+                }
             }
         } else if (static_cast<unsigned char>(c) >= ' ' &&
                    static_cast<int>(line.size()) < maxLength) {
