@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "presentation/board.h"
+#include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/deck.h"
 #include "rules/game_state.h"
@@ -24,17 +25,11 @@ namespace {
 
 constexpr int PlayerColours[5] = {0, Yellow, Green, Red, Blue};
 
-void DesignBar(int colour, int x1, int y1, int x2, int y2) {
-    SetFillStyle(SolidFill, colour);
-    Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
-}
-
 void Text(int colour, int x, int y, std::string_view text) {
     SetColor(colour);
     OutTextXY(x, y, text);
 }
 
-void Triplex(int size) { SetTextStyle(TriplexFont, HorizDir, size); }
 
 void ClearPanelArea() { DesignBar(Black, 186, 0, 319, 184); }
 

@@ -8,6 +8,7 @@
 #include "dialogs/side_panel.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/card_eleven.h"
 #include "rules/card_seven.h"
@@ -27,11 +28,6 @@ void ClearBlockedMarks() {
 bool ChosenBeforeTheHandler(int cardValue) {
     return cardValue == 3 || cardValue == 4 || cardValue == 5 || cardValue == 8 ||
            cardValue == 12;
-}
-
-void DesignBar(int colour, int x1, int y1, int x2, int y2) {
-    SetFillStyle(SolidFill, colour);
-    Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
 }
 
 // The second card of a 2 is announced like a first card, minus the
