@@ -57,8 +57,13 @@ void HideStatusLabels() {
     Text(LightGray, 502, 331, "Ctrl-Break to quit");
 }
 
+// The forward analysis leaves cannotMove behind for the 11; cleared here with
+// blocked, so that no turn starts with a mark from the turn before.
 void ClearCurrentPlayersMarks() {
-    for (int t = 1; t <= 4; ++t) Token(game.currentPlayer, t).blocked = 0;
+    for (int t = 1; t <= 4; ++t) {
+        Token(game.currentPlayer, t).blocked = 0;
+        Token(game.currentPlayer, t).cannotMove = 0;
+    }
 }
 
 bool TokenChosenBeforeTheTurn(int cardValue) {
@@ -86,6 +91,7 @@ void InitialFlags() {
 }
 
 void PlayOneTurn() {
+    if (turnStartObserver) turnStartObserver();
     SaveBoardSnapshot();
     DrawTurnPanel();
     DrawStatusBar(324, 336);

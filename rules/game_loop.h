@@ -11,3 +11,7 @@ void PassTurn();
 void ResetTurnFlags();
 void CheckWinner();
 void ShowWinner();
+
+// When set, called at the start of every turn, before anything is drawn: the
+// soak test checks the game record there. The game never sets it.
+inline void (*turnStartObserver)() = nullptr;
