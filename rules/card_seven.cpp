@@ -171,8 +171,13 @@ void ShowSetupSoFar() {
     WriteSplitLine(9, Black, game.splitFirstToken, game.splitFirst);
 }
 
+// A first part that lands on another colour's slide start ends at the
+// slide's end, so a second part that lands there would put two of the
+// player's tokens on one square.
 bool LandOnSameSquare() {
-    const int first = Token(game.currentPlayer, game.splitFirstToken).pathPosition + game.splitFirst;
+    int first = Token(game.currentPlayer, game.splitFirstToken).pathPosition + game.splitFirst;
+    for (const WipeOutRange& range : WipeOutRanges)
+        if (first == range.slideStart) first = range.last;
     const int second = Token(game.currentPlayer, game.splitSecondToken).pathPosition + game.splitSecond;
     return first < 66 && second < 66 && first == second;
 }
