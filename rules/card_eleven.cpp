@@ -119,15 +119,18 @@ void ReadOpponentName() {
     game.typedName = ReadLine(10);
 }
 
-// The player whose display name equals typedName (upper-cased); the last
-// equal one counts, 0 when none does.
+// The offered opponent whose display name equals typedName (upper-cased);
+// the last equal one counts, 0 when none does. Players who are not offered
+// are not matched: a twin name of theirs would otherwise hide the offered
+// opponent, and the question could never be answered.
 int MatchTypedName() {
     std::string name = game.typedName.str();
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     game.typedName = name;
     int match = 0;
-    for (int p = 1; p <= 4; ++p)
-        if (Player(p).displayName == game.typedName) match = p;
+    for (int p = 1; p <= game.numberOfPlayers; ++p)
+        if (Player(p).displayName == game.typedName && p != game.currentPlayer && Player(p).exchangeTarget == 1)
+            match = p;
     return match;
 }
 
@@ -196,11 +199,13 @@ void FinishExchange() {
 }
 
 void EndElevenTurn() {
-    for (int p = 1; p <= game.numberOfPlayers; ++p)
+    for (int p = 1; p <= game.numberOfPlayers; ++p) {
+        Player(p).exchangeTarget = 0;   // a scratch mark, like the ZABRO card's bumpTarget
         for (int t = 1; t <= 4; ++t) {
             Token(p, t).blocked = 0;
             Token(p, t).cannotMove = 0;
         }
+    }
     game.retryRequested = 0;
     game.moveAccepted = 1;
     game.noTokenCanMove = 0;

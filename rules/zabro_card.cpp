@@ -147,13 +147,18 @@ void ReadOpponentName() {
     game.typedName = ReadLine(10);
 }
 
+// The offered opponent whose display name equals typedName (upper-cased);
+// the last equal one counts, 0 when none does. Players who are not offered
+// are not matched: a twin name of theirs would otherwise hide the offered
+// opponent, and the question could never be answered.
 int MatchTypedName() {
     std::string name = game.typedName.str();
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     game.typedName = name;
     int match = 0;
-    for (int p = 1; p <= 4; ++p)
-        if (Player(p).displayName == game.typedName) match = p;
+    for (int p = 1; p <= game.numberOfPlayers; ++p)
+        if (Player(p).displayName == game.typedName && p != game.currentPlayer && Player(p).bumpTarget == 1)
+            match = p;
     return match;
 }
 
