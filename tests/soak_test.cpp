@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "platform/clock.h"
@@ -78,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(EverySetUp, SoakRun, testing::Range(0, 12), [](const te
            (setup.fast ? "Fast" : "Slow");
 });
 
+// The number after "field": in the state JSON, -1 when it is missing.
+int JsonNumber(const std::string& json, const std::string& field) {
+    const std::size_t at = json.find("\"" + field + "\": ");
+    return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + field.size() + 4);
+}
+
 // A failing game is replayed from the command line, so the program must play
 // exactly the game the soak played in-process.
 TEST(Soak, TheCommandLineReplaysTheSameGame) {
@@ -101,11 +106,8 @@ TEST(Soak, TheCommandLineReplaysTheSameGame) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in(statePath);
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(json, m, std::regex(R"("currentPlayer": (\d+))")));
-    EXPECT_EQ(std::stoi(m[1]), winner);
-    ASSERT_TRUE(std::regex_search(json, m, std::regex(R"("cardsDrawn": (\d+))")));
-    EXPECT_EQ(std::stoi(m[1]), cardsDrawn);
+    EXPECT_EQ(JsonNumber(json, "currentPlayer"), winner);
+    EXPECT_EQ(JsonNumber(json, "cardsDrawn"), cardsDrawn);
 }
 
 // The checks themselves: each broken record of the table is reported.

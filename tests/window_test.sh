@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The game in its real window, under Xvfb: a short opening typed with xdotool
+# (two names, the credits, both options, one draw), then a screenshot of the
+# window, scaled down to 640 x 350, must show what the headless run of the
+# same keys shows. Exits 77 (ctest: skipped) with the reason when Xvfb,
+# xdotool, ImageMagick or the window itself is not to be had.
+#
+#   tests/window_test.sh ZABRO_EXECUTABLE
+set -uo pipefail
+zabro="${1:?usage: window_test.sh ZABRO_EXECUTABLE}"
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+for tool in xvfb-run xdotool import compare identify; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (apt-get install xvfb xauth xdotool imagemagick)"
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# The first card is a 3: with every token in START it cannot move, so the
+# turn passes at once and the game waits for BOB to draw.
+seed=5 deck=10
+names='Ann{Enter}Bob{Enter}{Enter}' credits='x' options='yy' draw='x'
+
+"$zabro" --headless --seed "$seed" --deck "$deck" --keys-text "$names$credits$options$draw" \
+  --screenshot "$work/expected.png" >/dev/null
+[ $? -eq 3 ] || { echo "FAILED: the headless run did not stop at a key wait"; exit 1; }
+# The same opening before the draw: a different picture, which the comparison must tell apart.
+"$zabro" --headless --seed "$seed" --deck "$deck" --keys-text "$names$credits$options" \
+  --screenshot "$work/before_draw.png" >/dev/null
+
+cat >"$work/in_window.sh" <<'INNER'
+set -uo pipefail
+zabro="$1" seed="$2" deck="$3" work="$4"
+SDL_AUDIODRIVER=dummy "$zabro" --scale 1 --seed "$seed" --deck "$deck" >"$work/zabro.out" 2>&1 &
+pid=$!
+window=""
+for _ in $(seq 100); do
+  window="$(xdotool search --name '^Zabro$' 2>/dev/null | head -1)"
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$window" ] && grep -q 'has no window' "$work/zabro.out"; then
+  echo "SKIPPED: this build of zabro has no window"
+  exit 77
+fi
+if [ -z "$window" ]; then
+  kill "$pid" 2>/dev/null
+  echo "no window appeared:"; cat "$work/zabro.out"
+  exit 1
+fi
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.5
+# Each step waits for the screen it answers: keys typed too early are
+# thrown away by the credits and the draw prompt, as on the real machine.
+xdotool type --delay 60 'Ann'; xdotool key Return
+xdotool type --delay 60 'Bob'; xdotool key Return; xdotool key Return
+sleep 0.7
+xdotool type --delay 60 'x'
+sleep 0.7
+xdotool type --delay 200 'yy'
+sleep 2
+xdotool type 'x'
+# The card's name shows for a second, then the No Move Yet box; then the
+# game waits for BOB.
+sleep 5
+import -window "$window" "$work/window.png"
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit 0
+INNER
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work"
+status=$?
+(( status == 77 )) && exit 77
+(( status == 0 )) || { echo "FAILED: the window run did not finish"; exit 1; }
+[ -s "$work/window.png" ] || { echo "FAILED: no screenshot of the window"; exit 1; }
+
+# The window shows the 640 x 350 picture as 4:3 with smoothing between
+# pixel rows: compare after scaling down, counting only pixels that differ
+# by more than a smoothing could make.
+read -r width height < <(identify -format '%w %h\n' "$work/window.png")
+echo "window: ${width} x ${height}"
+scaled="$work/window_640x350.png"
+# ImageMagick's own convert (a stand-in of that name may come first on the path).
+convert_tool="$(command -v convert-im6.q16 || command -v convert-im6 || echo convert)"
+"$convert_tool" "$work/window.png" -resize '640x350!' "$scaled"
+differing() { compare -metric AE -fuzz 35% "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
+same="$(differing "$scaled" "$work/expected.png")"
+other="$(differing "$scaled" "$work/before_draw.png")"
+# A few dozen pixels at sharp edges; one other name in the panel is ten times that.
+limit=150
+echo "pixels differing from the headless picture: $same (limit $limit); from the one before the draw: $other"
+if (( same > limit )); then
+  cp "$work/window.png" "$work/expected.png" "${TMPDIR:-/tmp}/" 2>/dev/null
+  echo "FAILED: the window does not show the headless picture (window.png and expected.png kept in ${TMPDIR:-/tmp})"
+  exit 1
+fi
+if (( other <= limit )); then
+  echo "FAILED: the comparison cannot tell the pictures before and after the draw apart"
+  exit 1
+fi
+echo "PASSED"
