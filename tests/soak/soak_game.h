@@ -37,6 +37,10 @@ inline GameSetup SetupNumber(std::uint64_t n) {
     return GameSetup{2 + static_cast<int>(n % 3), (n / 3) % 2 == 0, (n / 6) % 2 == 0};
 }
 
+// Careless: every kind of key, most of them refused, as the soak wants.
+// Tidy: mostly keys that some prompt takes, as a player would type them.
+enum class KeyMix { Careless, Tidy };
+
 struct SoakScript {
     std::string keys;                 // key script, as --keys reads it
     std::vector<std::string> names;   // the names the game will keep, 1..players
@@ -162,8 +166,17 @@ inline void YesOrNo(ScriptWriter& w, bool yes) {
     }
 }
 
-// One key (or a typed name) during play. Never a quit: no Esc, F2, Ctrl-C or
-// Ctrl-Break, so the only way out is a winner.
+// One key (or a typed name) during play, in either mix. Never a quit: no
+// Esc, F2, Ctrl-C or Ctrl-Break, so the only way out is a winner.
+inline void TidyPlayKey(ScriptWriter& w, const std::vector<std::string>& names) {
+    const int roll = w.Below(100);
+    if (roll < 35) w.Char(static_cast<char>('1' + w.Below(4)));
+    else if (roll < 70) w.Char(w.Pick("SFENYB"));
+    else if (roll < 80) w.Named("{Enter}");
+    else if (roll < 92) w.Line(names[static_cast<std::size_t>(1 + w.Below(static_cast<int>(names.size()) - 1))]);
+    else w.Char(w.Pick("56"));
+}
+
 inline void PlayKey(ScriptWriter& w, const std::vector<std::string>& names) {
     const bool ahead = w.OneIn(25);
     const int roll = w.Below(100);
@@ -203,7 +216,8 @@ inline void PlayKey(ScriptWriter& w, const std::vector<std::string>& names) {
 
 // A whole game's keys from a seed: the names, sometimes a failed first entry,
 // the credits, the two options, then play keys up to maxKeys.
-inline SoakScript MakeSoakScript(std::uint32_t seed, const GameSetup& setup, std::size_t maxKeys) {
+inline SoakScript MakeSoakScript(std::uint32_t seed, const GameSetup& setup, std::size_t maxKeys,
+                                 KeyMix mix = KeyMix::Careless) {
     detail::ScriptWriter w(seed);
     SoakScript script;
     if (w.OneIn(10)) {
@@ -222,7 +236,10 @@ inline SoakScript MakeSoakScript(std::uint32_t seed, const GameSetup& setup, std
     w.Char(w.Pick("x q1"));   // the credits' "<Press any Key>"
     detail::YesOrNo(w, setup.slide);
     detail::YesOrNo(w, setup.fast);
-    while (w.Count() < maxKeys) detail::PlayKey(w, script.names);
+    while (w.Count() < maxKeys) {
+        if (mix == KeyMix::Tidy) detail::TidyPlayKey(w, script.names);
+        else detail::PlayKey(w, script.names);
+    }
     script.keyCount = w.Count();
     script.keys = w.Take();
     return script;
@@ -389,6 +406,7 @@ struct PlayOptions {
     bool checkEveryTurn = true;
     std::vector<std::string> names;        // expected names 1..n (element 0 unused), empty to skip
     int slide = -1, slowMode = -1;         // expected option settings, -1 to skip
+    bool trace = false;                    // format the trace lines (and drop them), as --trace does
 };
 
 namespace detail {
@@ -442,7 +460,7 @@ inline Outcome PlayGame(std::string_view script, const PlayOptions& options) {
     game = GameState{};
     {
         platform::headless::HeadlessHost headless(std::move(hostOptions));
-        platform::SetTraceSink(nullptr);   // nobody reads the trace; drawing runs faster without it
+        if (!options.trace) platform::SetTraceSink(nullptr);   // drawing runs faster without it
         BoundedHost host(headless, QuietLimitMs);
         platform::SetHost(&host);
         detail::watch = {&options, &outcome};
@@ -458,7 +476,7 @@ inline Outcome PlayGame(std::string_view script, const PlayOptions& options) {
     platform::ResetRuntime();
     outcome.won = outcome.status == 0 && outcome.broken.empty() && game.currentPlayer >= 1 &&
                   game.currentPlayer <= game.numberOfPlayers && AllTokensHome(game.currentPlayer);
-    if (outcome.won && outcome.broken.empty())
+    if (outcome.won)
         if (std::string broken = CheckPositions(); !broken.empty()) outcome.broken = "at the end: " + broken;
     return outcome;
 }
