@@ -62,8 +62,11 @@ public:
     void WaitForKeyEvent() override {
         if (pending_.empty()) Answer();
         if (++keys_ > 50000) throw platform::ScriptExhausted{};   // a player who cannot finish
-        platform::Keys().push_back(platform::KeyEvent{pending_.front(), 0});
+        const char key = pending_.front();
         pending_.pop_front();
+        platform::Keys().push_back(platform::KeyEvent{key, 0});
+        if (key == '\r') typed_ += "{Enter}";
+        else typed_ += key;
     }
     void KeyWasRead() override {
         letters_.clear();
@@ -75,6 +78,8 @@ public:
     void ScreenChanged() override {}
 
     std::size_t Keys() const { return keys_; }
+    // Every key pressed, as a key script.
+    const std::string& Typed() const { return typed_; }
 
 private:
     enum class Prompt { Other, Token, Spaces, YesNo, Name };
@@ -107,53 +112,62 @@ private:
     platform::Host& clock_;
     std::mt19937 random_;
     std::deque<char> pending_;
-    std::string labels_, letters_;
+    std::string labels_, letters_, typed_;
     bool newLabels_ = true;
     Prompt prompt_ = Prompt::Other;
     std::size_t keys_ = 0;
 };
 
-// Whole four-player games (fast mode, slides on) played by the panel reader,
-// seeds 1, 2, 3, ... in turn. The reader reads the trace, so every trace line
-// is formatted, as with --trace: a little slower than a plain headless run.
+// One whole four-player game (fast mode, slides on) played by the panel
+// reader; returns the keys it pressed, "" when the game had no winner.
+std::string PlayerKeys(std::uint32_t seed) {
+    platform::ResetRuntime();
+    platform::ConfigureRandom({seed, {}});
+    SetExitProc(nullptr);
+    game = GameState{};
+    PanelReader* reader = nullptr;
+    platform::headless::HeadlessOptions options;
+    options.traceLine = [&reader](const std::string& line) { reader->Saw(line); };
+    platform::headless::HeadlessHost headless(std::move(options));
+    PanelReader player(headless, seed, "Ann\rBob\rCy\rDi\rxyy");
+    reader = &player;
+    platform::SetHost(&player);
+    const int status = RunProgram(RunGame);
+    platform::SetHost(nullptr);
+    platform::ResetRuntime();
+    return status == 0 && AllTokensHome(game.currentPlayer) ? player.Typed() : std::string();
+}
+
+// The games the panel reader played for seeds 1..16, replayed from their key
+// scripts as `zabro --headless` plays them; trace:1 also formats every trace
+// line, as --trace does.
 void FullFourPlayerGame(benchmark::State& state) {
+    static std::vector<std::string> scripts;
+    if (scripts.empty())
+        for (std::uint32_t seed = 1; seed <= 16; ++seed) scripts.push_back(PlayerKeys(seed));
+    soak::PlayOptions options;
+    options.checkEveryTurn = false;
+    options.trace = state.range(0) != 0;
     std::uint64_t games = 0, turns = 0, keys = 0;
     for (auto _ : state) {
-        const auto seed = static_cast<std::uint32_t>(games + 1);
-        platform::ResetRuntime();
-        platform::ConfigureRandom({seed, {}});
-        SetExitProc(nullptr);
-        game = GameState{};
-        PanelReader* reader = nullptr;
-        platform::headless::HeadlessOptions options;
-        options.traceLine = [&reader](const std::string& line) { reader->Saw(line); };
-        platform::headless::HeadlessHost headless(std::move(options));
-        PanelReader player(headless, seed, "Ann\rBob\rCy\rDi\rxyy");
-        reader = &player;
-        platform::SetHost(&player);
-        int started = 0;
-        static int* turnCounter = nullptr;
-        turnCounter = &started;
-        turnStartObserver = [] { ++*turnCounter; };
-        const int status = RunProgram(RunGame);
-        turnStartObserver = nullptr;
-        platform::SetHost(nullptr);
-        if (status != 0 || !AllTokensHome(game.currentPlayer)) {
+        const std::size_t i = games % scripts.size();
+        options.seed = static_cast<std::uint32_t>(i + 1);
+        const soak::Outcome outcome = soak::PlayGame(scripts[i], options);
+        if (!outcome.won) {
             state.SkipWithError("a game ended without a winner");
             break;
         }
         ++games;
-        turns += static_cast<std::uint64_t>(started);
-        keys += player.Keys();
+        turns += static_cast<std::uint64_t>(outcome.turns);
+        keys += outcome.keysRead;
     }
-    platform::ResetRuntime();
     state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
     if (games > 0) {
         state.counters["turns/game"] = static_cast<double>(turns) / static_cast<double>(games);
         state.counters["keys/game"] = static_cast<double>(keys) / static_cast<double>(games);
     }
 }
-BENCHMARK(FullFourPlayerGame)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(FullFourPlayerGame)->ArgName("trace")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 #ifdef ZABRO_BENCH_WINDOW
 // The game's Delay(250) in the window: how far each wait's real length is
