@@ -2,6 +2,7 @@
 // smooth frequency changes, no aliasing, sweeps as chirps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -184,8 +185,8 @@ TEST(SdlSpeakerSynth, SweepWithoutWaitsBecomesAShortChirp) {
     std::vector<double> stamps;
     for (int hz = 600; hz <= 1200; ++hz) stamps.push_back(spacing.Next(1000.0));
     double falling = spacing.Next(1010.0);
-    EXPECT_GT(stamps.back() - stamps.front(), 2.0);
-    EXPECT_LT(stamps.back() - stamps.front(), 5.0);
+    EXPECT_GT(stamps.back() - stamps.front(), 3.0);
+    EXPECT_LT(stamps.back() - stamps.front(), 7.0);
     EXPECT_DOUBLE_EQ(falling, 1010.0);  // the debt does not delay what follows
     for (std::size_t i = 1; i < stamps.size(); ++i) EXPECT_GT(stamps[i], stamps[i - 1]);
 
@@ -204,24 +205,43 @@ TEST(SdlSpeakerSynth, SweepWithoutWaitsBecomesAShortChirp) {
     EXPECT_NEAR(periods.back(), 1000.0 / 1200, 0.02);
 }
 
-TEST(SdlSpeakerClock, KeepsSpacingThroughJitterAndResyncsAfterAStall) {
+TEST(SdlSpeakerClock, PlacesChangesSteadilyThroughBurstsJitterAndStalls) {
     SampleClock clock(Rate, 40);
     const int block = 512;
-    double periodMs = block * 1000 / Rate;
+    const double periodMs = block * 1000 / Rate;
     std::int64_t frame = 0;
-    // Callbacks arrive late by up to 4 ms, in no pattern.
-    for (int i = 0; i < 400; ++i, frame += block) clock.Observe(i * periodMs + (i * 7919 % 13) * 0.3, frame);
-    double a = clock.Position(5000), b = clock.Position(5020);
-    EXPECT_DOUBLE_EQ(b - a, Samples(20));
-    // A change stamped now lands between one and three periods ahead of
-    // the frame being rendered: never in the past, never long after.
-    double now = 400 * periodMs;
+    double now = 1000;
+    // The card fills its buffer first: three blocks at once. Changes wait.
+    for (int i = 0; i < 3; ++i, frame += block) {
+        clock.Observe(now + i * 0.05, frame, block);
+        EXPECT_FALSE(clock.Settled());
+    }
+    // Then a block per period, late by up to 4 ms in no pattern. A 200 ms
+    // tone whose ends are placed by callbacks 200 ms apart lasts 200 ms.
+    std::vector<double> onsets;
+    for (int i = 0; i < 400; ++i, frame += block) {
+        now += periodMs;
+        clock.Observe(now + (i * 7919 % 13) * 0.3, frame, block);
+        EXPECT_TRUE(clock.Settled());
+        onsets.push_back(clock.Position(now));
+        if (i >= 19) {
+            EXPECT_NEAR(clock.Position(now) - onsets[i - 19], Samples(19 * periodMs), Samples(0.3)) << i;
+        }
+    }
+    // A change stamped now lands ahead of the block being rendered (never
+    // in the past) and not much beyond the latency.
     double ahead = clock.Position(now) - frame;
     EXPECT_GT(ahead, block);
-    EXPECT_LT(ahead, Samples(40) + block);
-    // After the device stalled for half a second the relation starts afresh.
+    EXPECT_LT(ahead, Samples(40) + 3 * block);
+    // A change that would land in the past lands on the frame being
+    // rendered, and the next keeps its distance from it.
+    EXPECT_DOUBLE_EQ(clock.Place(now - 100, frame), double(frame));
+    EXPECT_NEAR(clock.Place(now - 80, frame), double(frame) + Samples(20), 1e-6);
+    // After the device stood still for half a second the relation starts
+    // afresh, from the stalled frame.
     now += 500;
-    clock.Observe(now, frame);
+    clock.Observe(now, frame, block);
+    EXPECT_FALSE(clock.Settled());
     EXPECT_NEAR(clock.Position(now) - frame, Samples(40), 1);
 }
 

@@ -5,8 +5,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -50,6 +54,13 @@ constexpr double PreciseFinishMs = 2;
 // How long the sound may take to play out at the end.
 constexpr double SoundDrainLimitMs = 300;
 
+bool IsInvisibleDriver(const char* driver) {
+    if (!driver) return true;
+    for (const char* name : {"offscreen", "dummy", "evdev"})
+        if (std::strcmp(driver, name) == 0) return true;
+    return false;
+}
+
 bool IsModifier(SDL_Keycode key) {
     switch (key) {
     case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
@@ -86,11 +97,14 @@ public:
     void SleepUntil(double deadline) override {
         for (;;) {
             Serve();
-            double remaining = deadline - Now();
+            double now = Now();
+            double remaining = deadline - now;
             if (remaining <= 0) return;
-            int waitMs = static_cast<int>(remaining - PreciseFinishMs);
+            // A long wait wakes on the way to let the speaker rest.
+            double awake = std::min(remaining - PreciseFinishMs, speaker_.RestTime() - now);
+            int waitMs = static_cast<int>(std::max(awake, 1.0));
             SDL_Event event;
-            if (waitMs >= 1) {
+            if (remaining - PreciseFinishMs >= 1) {
                 if (SDL_WaitEventTimeout(&event, waitMs)) Handle(event);
             } else {
                 std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(remaining));
@@ -102,6 +116,7 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
         if (Now() - lastPresent_ >= PollPresentIntervalMs) ShowIfChanged();
+        speaker_.Rest(Now());
         EndIfBroken();
     }
 
@@ -112,11 +127,7 @@ public:
             // A closed window brings no more keys.
             if (windowClosed_) Break();
             SDL_Event event;
-            if (SDL_WaitEvent(&event)) {
-                Handle(event);
-            } else {
-                SDL_Delay(10);  // should never happen; at least do not spin
-            }
+            if (WaitForEvent(event)) Handle(event);
         }
     }
 
@@ -137,7 +148,23 @@ private:
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
         ShowIfChanged();
+        speaker_.Rest(Now());
         EndIfBroken();
+    }
+
+    // Blocks until the next event; wakes once on the way to let the speaker
+    // rest. False when it woke without an event.
+    bool WaitForEvent(SDL_Event& event) {
+        double rest = speaker_.RestTime();
+        if (rest != std::numeric_limits<double>::infinity()) {
+            int ms = std::max(1, static_cast<int>(std::ceil(rest - Now())));
+            if (SDL_WaitEventTimeout(&event, ms)) return true;
+            speaker_.Rest(Now());
+            return false;
+        }
+        if (SDL_WaitEvent(&event)) return true;
+        SDL_Delay(10);  // an error; should never happen, but do not spin
+        return false;
     }
 
     // Ctrl-Break and a closed window end the game, but only from inside a
@@ -178,6 +205,7 @@ private:
             needRepaint_ = true;
             break;
         case SDL_KEYDOWN:
+            speaker_.Wake();
             HandleKeyDown(event.key);
             break;
         case SDL_TEXTINPUT:
@@ -256,7 +284,7 @@ private:
         while (SDL_PollEvent(&event)) Handle(event);
         for (;;) {
             ShowIfChanged();
-            if (!SDL_WaitEvent(&event)) return;
+            if (!WaitForEvent(event)) continue;
             if (event.type == SDL_QUIT) return;
             if (event.type == SDL_KEYDOWN && !event.key.repeat &&
                 !IsModifier(event.key.keysym.sym) && !IsAltEnter(event.key))
@@ -397,6 +425,13 @@ bool SdlHost::Open(const Options& options) {
         return false;
     }
     sdlStarted_ = true;
+    // Without a display SDL settles for a driver that shows nothing; a window
+    // nobody can see would wait for keys forever. Asked for by name, it may.
+    if (!SDL_getenv("SDL_VIDEODRIVER") && IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+        std::fprintf(stderr, "zabro: cannot open a window: no display found\n");
+        Close();
+        return false;
+    }
 
     int scale = options.scale;
     if (scale <= 0) {

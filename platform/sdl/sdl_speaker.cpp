@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -20,6 +22,8 @@ constexpr int WantedFrames = 512;
 // change is never rendered later than its place.
 constexpr double LatencyBaseMs = 20;
 constexpr double LatencyPeriods = 2.5;
+// Silence for this long after the last change has played holds the thread.
+constexpr double RestAfterMs = 500;
 
 struct Stamped {
     double at;
@@ -38,6 +42,9 @@ struct SdlSpeaker::State {
     // The game thread's own.
     ChangeSpacing spacing;
     double lastStamp = 0;
+    int lastHz = 0;
+    bool held = false;  // the game thread holds the device's lock
+    std::atomic<bool> clockStalled{false};  // set when the hold ends
 
     // The audio thread's own once the device runs.
     std::vector<Stamped> waiting;
@@ -51,7 +58,8 @@ struct SdlSpeaker::State {
     }
 
     void Fill(float* out, int frames) {
-        clock->Observe(now(), synth->RenderedFrames());
+        if (clockStalled.exchange(false)) clock->Restart();
+        clock->Observe(now(), synth->RenderedFrames(), frames);
         {
             std::lock_guard lock(mutex);
             taken.swap(incoming);
@@ -59,10 +67,11 @@ struct SdlSpeaker::State {
         waiting.insert(waiting.end(), taken.begin(), taken.end());
         taken.clear();
         // Hand over what falls into this block; the rest waits for its turn.
-        const double end = double(synth->RenderedFrames() + frames);
+        const std::int64_t first = synth->RenderedFrames();
+        const double end = double(first + frames);
         std::size_t handed = 0;
-        for (; handed < waiting.size(); ++handed) {
-            double position = clock->Position(waiting[handed].at);
+        for (; clock->Settled() && handed < waiting.size(); ++handed) {
+            double position = clock->Place(waiting[handed].at, first);
             if (position >= end) break;
             synth->Schedule({position, waiting[handed].hz});
         }
@@ -102,6 +111,7 @@ bool SdlSpeaker::Open() {
     state_->synth.emplace(have.freq);
     state_->clock.emplace(have.freq, LatencyBaseMs + LatencyPeriods * periodMs);
     state_->device = device;
+    state_->lastStamp = state_->now();  // the first rest a full rest after opening
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
@@ -109,15 +119,48 @@ bool SdlSpeaker::Open() {
 void SdlSpeaker::Change(int hz, double at) {
     State& s = *state_;
     if (s.device == 0) return;
+    if (hz < SpeakerSynth::LowestHz || hz > SpeakerSynth::HighestHz) hz = 0;
+    if (hz == 0 && s.lastHz == 0) return;  // silent already; let a resting card rest
     double stamp = s.spacing.Next(at);
     s.lastStamp = stamp;
+    s.lastHz = hz;
+    Wake();
     std::lock_guard lock(s.mutex);
     s.incoming.push_back({stamp, hz});
+}
+
+void SdlSpeaker::Wake() {
+    State& s = *state_;
+    if (!s.held) return;
+    s.clockStalled = true;
+    SDL_UnlockAudioDevice(s.device);
+    s.held = false;
+    // Rest again only after a full rest from now.
+    s.lastStamp = std::max(s.lastStamp, s.now() - s.clock->LatencyMs());
+}
+
+double SdlSpeaker::RestTime() const {
+    const State& s = *state_;
+    if (s.device == 0 || s.held || s.lastHz != 0) return std::numeric_limits<double>::infinity();
+    return s.lastStamp + s.clock->LatencyMs() + RestAfterMs;
+}
+
+void SdlSpeaker::Rest(double now) {
+    State& s = *state_;
+    if (now < RestTime()) return;
+    // The thread stops before its next callback; the sample clock starts
+    // afresh when it runs again.
+    SDL_LockAudioDevice(s.device);
+    s.held = true;
 }
 
 void SdlSpeaker::Close(double limitMs) {
     State& s = *state_;
     if (s.device == 0) return;
+    if (s.held) {
+        SDL_UnlockAudioDevice(s.device);  // closing waits for the thread
+        s.held = false;
+    }
     // Let the last tone end where it was meant to, not where we stop.
     double until = std::min(s.lastStamp + s.clock->LatencyMs() + 20, s.now() + limitMs);
     while (s.now() < until) SDL_Delay(5);

@@ -220,40 +220,70 @@ private:
     double cone_ = 0;
 };
 
-// Where the game clock meets the sample clock. The audio callback says at
-// which real time it starts rendering which frame; the smoothed relation
-// places every change a fixed latency after its stamp, so changes keep their
-// spacing whatever the callback's jitter. The estimate follows slowly (it
-// also absorbs the drift between the sound card's clock and ours) and
-// starts again after a stall.
+// Where the game clock meets the sample clock. Each audio callback tells at
+// which real time it renders which frame; callbacks jitter, and the card
+// may change how far ahead it asks, so the relation follows them slowly
+// (which also absorbs the drift between the card's clock and ours). Every
+// change is placed a fixed latency after its stamp, so changes keep their
+// spacing whatever the jitter. After a start or a stall the card first
+// takes a burst of blocks to fill its buffer; changes wait until the burst
+// is over, so the relation they are placed by is the lasting one.
 class SampleClock {
 public:
     SampleClock(double sampleRate, double latencyMs) : rate_(sampleRate), latency_(latencyMs) {}
 
     double LatencyMs() const { return latency_; }
 
-    void Observe(double nowMs, std::int64_t frame) {
+    void Observe(double nowMs, std::int64_t frame, int frames) {
         double offset = nowMs - frame * 1000.0 / rate_;
         if (observed_ == 0 || std::abs(offset - base_) > ResyncMs) {
-            base_ = offset;
-            observed_ = 1;
-            return;
+            observed_ = 0;
+            settled_ = false;
         }
-        double weight = observed_ < SettleCallbacks ? 0.25 : 0.01;
-        base_ += (offset - base_) * weight;
+        if (settled_) {
+            base_ += (offset - base_) * FollowWeight;
+        } else {
+            // Until the burst is over only the latest callback counts; a
+            // callback well after the one before shows the buffer is full.
+            base_ = offset;
+            double blockMs = frames * 1000.0 / rate_;
+            if (observed_ > 0 && (nowMs - previousMs_ >= blockMs / 2 || observed_ >= MaxBurst))
+                settled_ = true;
+        }
         ++observed_;
+        previousMs_ = nowMs;
     }
+
+    // A change would land before the frame being rendered: the card asks
+    // further ahead than the relation says. Move the relation so it lands
+    // on that frame, and the changes after it keep their spacing.
+    double Place(double atMs, std::int64_t firstFrame) {
+        double position = Position(atMs);
+        if (position < double(firstFrame)) {
+            base_ -= (double(firstFrame) - position) * 1000.0 / rate_;
+            position = double(firstFrame);
+        }
+        return position;
+    }
+
+    // The sample clock stood still (the device was held): start afresh.
+    void Restart() { observed_ = 0; }
+
+    bool Settled() const { return settled_; }
 
     // The sample position of a change stamped at game time at.
     double Position(double atMs) const { return (atMs + latency_ - base_) * rate_ / 1000.0; }
 
 private:
     static constexpr double ResyncMs = 150;
-    static constexpr int SettleCallbacks = 16;
+    static constexpr double FollowWeight = 0.005;
+    static constexpr int MaxBurst = 32;
     double rate_;
     double latency_;
     double base_ = 0;  // real time, in ms, at which frame 0 was rendered
+    double previousMs_ = 0;
     int observed_ = 0;
+    bool settled_ = false;
 };
 
 // A burst of changes that come with the same stamp (a sweep over hundreds
@@ -263,7 +293,7 @@ private:
 // the debt is bounded so a runaway burst cannot delay the sound for long.
 class ChangeSpacing {
 public:
-    static constexpr double SpacingMs = 0.005;
+    static constexpr double SpacingMs = 0.008;
     static constexpr double MaxDebtMs = 20;
 
     double Next(double atMs) {
