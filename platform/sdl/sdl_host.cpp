@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_speaker.h"
 #include "platform/sdl/window_geometry.h"
 
@@ -286,8 +288,8 @@ private:
             ShowIfChanged();
             if (!WaitForEvent(event)) continue;
             if (event.type == SDL_QUIT) return;
-            if (event.type == SDL_KEYDOWN && !event.key.repeat &&
-                !IsModifier(event.key.keysym.sym) && !IsAltEnter(event.key))
+            if (event.type == SDL_KEYDOWN && !event.key.repeat && !IsAltEnter(event.key) &&
+                (IsCtrlBreak(event.key) || !IsModifier(event.key.keysym.sym)))
                 return;
             Handle(event);
         }
@@ -420,7 +422,12 @@ private:
 bool SdlHost::Open(const Options& options) {
     start_ = SDL_GetPerformanceCounter();
     ticksPerMs_ = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    bool started;
+    {
+        QuietStderr quiet;
+        started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started) {
         std::fprintf(stderr, "zabro: cannot open a window: %s\n", SDL_GetError());
         return false;
     }

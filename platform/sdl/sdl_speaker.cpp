@@ -8,8 +8,10 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/speaker_synth.h"
 
 namespace platform::sdl {
@@ -87,10 +89,6 @@ SdlSpeaker::SdlSpeaker(std::function<double()> now) : state_(std::make_unique<St
 SdlSpeaker::~SdlSpeaker() { Close(0); }
 
 bool SdlSpeaker::Open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "zabro: no audio device (%s); playing without sound\n", SDL_GetError());
-        return false;
-    }
     SDL_AudioSpec want{};
     want.freq = WantedRate;
     want.format = AUDIO_F32SYS;
@@ -99,12 +97,24 @@ bool SdlSpeaker::Open() {
     want.callback = &State::Callback;
     want.userdata = state_.get();
     SDL_AudioSpec have{};
-    // Any rate and block size will do; format and channels SDL converts.
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(
-        nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    SDL_AudioDeviceID device = 0;
+    std::string error;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            // Any rate and block size will do; format and channels SDL converts.
+            device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                         SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+            if (device == 0) {
+                error = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        } else {
+            error = SDL_GetError();
+        }
+    }
     if (device == 0) {
-        std::fprintf(stderr, "zabro: no audio device (%s); playing without sound\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "zabro: no audio device (%s); playing without sound\n", error.c_str());
         return false;
     }
     double periodMs = 1000.0 * have.samples / have.freq;
