@@ -8,13 +8,16 @@
 #include <cctype>
 #include <string>
 
+#include "dialogs/panel_drawing.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/clock.h"
 #include "presentation/scaling.h"
 #include "rules/analysis.h"
 #include "sound/effects.h"
+
+using namespace panel;
 
 namespace {
 
@@ -67,6 +70,8 @@ bool scanCodeFollows = false;
 
 // --- Drawing shorthands ---------------------------------------------------
 
+namespace panel {
+
 void DesignBar(int colour, int x1, int y1, int x2, int y2) {
     SetFillStyle(SolidFill, colour);
     Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
@@ -96,6 +101,8 @@ void NameLine(int y) {
     Centred();
     PanelText(player.color, 502, y, player.displayName);
 }
+
+}  // namespace panel
 
 // --- Keys and choices -----------------------------------------------------
 

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
-#include <string_view>
 
 #include "rules/game_state.h"
 
@@ -42,20 +40,3 @@ void ReadTokenNumberUntil(const CandidateTest& accept);
 // bytes of an extended key (0, then its scan code) come back as 0, which no
 // prompt accepts, so a function key is ignored like any other stray key.
 char ReadPromptKey();
-
-// Drawing shorthands: bars in design units or in pixels, solid fill; text in
-// the Triplex font.
-void DesignBar(int colour, int x1, int y1, int x2, int y2);
-void ScreenBar(int colour, int x1, int y1, int x2, int y2);
-void Triplex(int size);
-void Centred();        // justification centre / centre
-void LeftAligned();    // justification left / centre
-void PanelText(int colour, int x, int y, std::string_view text);
-struct PanelLine {
-    int colour, x, y;
-    std::string_view text;
-};
-void PanelLines(std::initializer_list<PanelLine> lines);
-// The current player's displayName in the player's colour, Triplex 3,
-// centred at (502, y).
-void NameLine(int y);
