@@ -7,15 +7,12 @@
 #include <string_view>
 
 #include "dialogs/message_boxes.h"
-#include "dialogs/panel_drawing.h"
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "rules/analysis.h"
 #include "sound/effects.h"
-
-using namespace panel;
 
 namespace {
 

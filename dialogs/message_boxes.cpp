@@ -3,14 +3,11 @@
 // again; the others only announce. All texts are centred Triplex.
 #include "dialogs/message_boxes.h"
 
-#include "dialogs/panel_drawing.h"
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "sound/effects.h"
-
-using namespace panel;
 
 namespace {
 

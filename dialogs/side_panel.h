@@ -2,7 +2,10 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <string_view>
 
+#include "presentation/drawing.h"
 #include "rules/game_state.h"
 
 // A candidate test for the token scan: player, token number 1..4.
@@ -40,3 +43,7 @@ void ReadTokenNumberUntil(const CandidateTest& accept);
 // bytes of an extended key (0, then its scan code) come back as 0, which no
 // prompt accepts, so a function key is ignored like any other stray key.
 char ReadPromptKey();
+
+// The current player's displayName in the player's colour, Triplex 3,
+// centred at (502, y).
+void NameLine(int y);

@@ -87,7 +87,7 @@ TEST_F(CardPrompts, CardOneWithoutStartGoesForwardAlone) {
         Run("2", AskCardOneMove);
         EXPECT_EQ(game.cannotStart, 1);
         EXPECT_EQ(game.currentToken, 2);
-        EXPECT_EQ(Kind("key"), std::vector<std::string>{"key 2"});
+        EXPECT_EQ(Kind("key"), std::vector<std::string>{Key('2')});
         EXPECT_FALSE(Has(Left(435, 115, 2, LightGreen, "S")));
         EXPECT_TRUE(InOrder({Left(495, 175, 2, LightGreen, "F"),
                              Centre(502, 115, 2, LightGreen, "Computer is"),
@@ -196,33 +196,33 @@ TEST_F(CardPrompts, CardElevenSituations) {
           Left(500, 115, 2, White, ", there"), Centre(502, 145, 2, White, "is NO Exchange"),
           Centre(502, 175, 2, White, "nor Move."), Centre(502, 205, 2, White, "Your Turn is"),
           Centre(502, 235, 2, White, "Forfeited."),
-          Centre(502, 265, 1, LightGray, "Press Any Key"), "key k"}},
+          Centre(502, 265, 1, LightGray, "Press Any Key"), Key('k')}},
         {"forward only", {0, 10, 20, 56, 1}, 1, "k2", 0, 2,
          {Centre(502, 115, 2, White, "You have NO"), Centre(502, 145, 2, White, "Exchanges !"),
           Centre(502, 175, 2, White, "But, You can"), Centre(502, 205, 2, White, "Move forward"),
           Centre(502, 235, 2, White, "11 spaces !"),
-          Centre(502, 265, 1, LightGray, "Press Any Key"), "key k",
+          Centre(502, 265, 1, LightGray, "Press Any Key"), Key('k'),
           Left(455, 230, 1, Yellow, "1"), Left(485, 230, 1, Yellow, "2"),
-          Centre(502, 175, 2, LightMagenta, "11 Spaces ?"), "key 2"}},
+          Centre(502, 175, 2, LightMagenta, "11 Spaces ?"), Key('2')}},
         {"exchange only, no", {0, 60, 1, 1, 1}, 0, "xnk", 0, 0,
          {Centre(502, 105, 2, LightCyan, "NO Move"),
           Centre(502, 135, 2, White, "Forward Move !"), Left(435, 185, 2, LightGreen, "E"),
           Left(450, 185, 2, White, "xchange ?"), Centre(502, 210, 2, LightGray, "- or -"),
           Left(435, 235, 2, LightGreen, "N"), Left(450, 235, 2, White, "o Exchange"),
-          Centre(502, 260, 2, White, "desired ."), "key x",
-          Centre(502, 135, 2, White, "Forward Move !"), "key n", "tone 400",
+          Centre(502, 260, 2, White, "desired ."), Key('x'),
+          Centre(502, 135, 2, White, "Forward Move !"), Key('n'), "tone 400",
           Left(463, 80, 2, White, ". . .  Since"), Centre(502, 175, 2, White, "Your turn is"),
           Centre(502, 205, 2, White, "Forfeited ."),
-          Centre(502, 260, 1, LightGray, "Press Any Key"), "key k"}},
+          Centre(502, 260, 1, LightGray, "Press Any Key"), Key('k')}},
         {"exchange only, yes", {0, 60, 1, 1, 1}, 0, "e", 1, 0,
-         {Centre(502, 160, 2, White, "But, You can :"), "key e", "tone 400"}},
+         {Centre(502, 160, 2, White, "But, You can :"), Key('e'), "tone 400"}},
         {"both, exchange", {0, 10, 1, 1, 1}, 0, "E", 1, 0,
          {Left(435, 145, 2, LightGreen, "E"), Left(450, 145, 2, White, "xchange ?"),
           Centre(502, 175, 2, LightGray, "- or -"), Left(435, 205, 2, LightGreen, "N"),
           Left(450, 205, 2, White, "o Exchange"), Centre(502, 235, 2, White, "desired ."),
-          "key E", "tone 400"}},
+          Key('E'), "tone 400"}},
         {"both, forward", {0, 10, 1, 1, 1}, 0, "n", 0, 1,
-         {"key n", "tone 400", Centre(502, 225, 2, LightGreen, "Auto-Move")}},
+         {Key('n'), "tone 400", Centre(502, 225, 2, LightGreen, "Auto-Move")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

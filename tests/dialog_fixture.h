@@ -62,6 +62,7 @@ protected:
     // Runs a dialog with the key script; the trace lines it produced (without
     // time stamps) are then in shown, its virtual duration in elapsed.
     void Run(std::string_view keys, const std::function<void()>& dialog) {
+        session.reset();   // the old session's end would undo the new one's start
         session = std::make_unique<platform::headless::Session>(keys);
         int driver = Detect, mode = 0;
         RegisterBGIdriver(BuiltInEgaVgaDriver());
@@ -122,6 +123,11 @@ public:
     }
     static std::string Left(int x, int y, int size, int colour, std::string_view s) {
         return Text(x, y, size, 0, colour, s);
+    }
+    // A key read, or thrown away, as traced: by its character code.
+    static std::string Key(char c) { return "key " + std::to_string(static_cast<unsigned char>(c)); }
+    static std::string Discard(char c) {
+        return "discard " + std::to_string(static_cast<unsigned char>(c));
     }
     static std::string Console(int x, int y, int colour, std::string_view s) {
         return "console " + std::to_string(x) + " " + std::to_string(y) + " " +

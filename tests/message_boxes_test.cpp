@@ -140,8 +140,8 @@ TEST_F(MessageBoxes, TypedAheadKeys) {
             ReadKey();
             c.box();
         });
-        EXPECT_EQ(Has("discard b"), c.discards);
-        EXPECT_EQ(Has("key b"), !c.discards);
+        EXPECT_EQ(Has(Discard('b')), c.discards);
+        EXPECT_EQ(Has(Key('b')), !c.discards);
         if (!c.discards) {
             EXPECT_EQ(game.lastKey, 'b');
         }
@@ -194,7 +194,7 @@ TEST_F(MessageBoxes, CannotDoRequestUsesTheWidePanelFrame) {
                          Centre(502, 105, 3, Brown, "Do Your"), Centre(502, 130, 3, Brown, "Last"),
                          Centre(502, 155, 3, Brown, "Request"),
                          Centre(502, 200, 3, LightGray, "Try Another"),
-                         Centre(502, 230, 2, White, "Press Any Key"), "key k"}));
+                         Centre(502, 230, 2, White, "Press Any Key"), Key('k')}));
 }
 
 TEST_F(MessageBoxes, NoMoveAfterAllNamesTheCard) {

@@ -1,14 +1,10 @@
 // The side panel and its token prompts, through a headless session.
 #include "dialogs/side_panel.h"
 
-#include "dialogs/panel_drawing.h"
 
 #include "tests/dialog_fixture.h"
 
 namespace {
-
-using panel::Centred;
-using panel::Triplex;
 
 using SidePanel = DialogTest;
 
@@ -63,7 +59,7 @@ TEST_F(SidePanel, TokenNumberEchoAndStrayKeys) {
         });
         EXPECT_EQ(game.enteredNumber, 3);
         EXPECT_EQ(Count(Centre(502, 257, 2, LightGray, "Token -> ___")), 8);
-        EXPECT_TRUE(InOrder({"key 3", Console(70, 19, c.colour, "3  ["), Console(74, 19, White, "OK"),
+        EXPECT_TRUE(InOrder({Key('3'), Console(70, 19, c.colour, "3  ["), Console(74, 19, White, "OK"),
                              Console(76, 19, c.colour, "]"), "tone 500", "quiet"}));
         EXPECT_EQ(Kind("tone").size(), 1u);
         EXPECT_DOUBLE_EQ(TimeOf("quiet") - TimeOf("tone 500"), c.toneMs);
@@ -104,7 +100,7 @@ TEST_F(WhichToken, BlockedTokenIsRefusedAndAskedAgain) {
                              Centre(502, 257, 2, White, "Token -> ___"),
                              Console(74, 19, LightGreen, "NO"),
                              Console(70, 19, LightGreen, "       "),
-                             Centre(502, 257, 2, LightGray, "Token -> ___"), "key 2",
+                             Centre(502, 257, 2, LightGray, "Token -> ___"), Key('2'),
                              Console(70, 19, Yellow, "2  [")}));
         // The refusal holds the game 1.2 seconds with or without sound.
         EXPECT_DOUBLE_EQ(TimeOf(Console(70, 19, LightGreen, "       ")) -
@@ -190,7 +186,7 @@ TEST_F(SidePanel, DrawAgainPanelWaitsForOneKey) {
                          Centre(502, 35, 3, Yellow, "ANN"),
                          Centre(502, 130, 3, White, "Press Any Key"),
                          Centre(502, 160, 3, White, "to draw"),
-                         Centre(502, 190, 3, White, "again"), "key q"}));
+                         Centre(502, 190, 3, White, "again"), Key('q')}));
 }
 
 }  // namespace
