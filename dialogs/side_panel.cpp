@@ -8,10 +8,10 @@
 #include <cctype>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/clock.h"
 #include "presentation/scaling.h"
 #include "rules/analysis.h"
 #include "sound/effects.h"
