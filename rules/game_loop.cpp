@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/random.h"
 #include "presentation/board.h"
 #include "presentation/drawing.h"
 #include "presentation/scaling.h"
@@ -147,7 +148,8 @@ void RunGame() {
     game.deckPosition = 0;
     game.cardValue = 0;
     game.soundOn = 1;
-    ShuffleDeck();   // seeds the generator from the clock itself
+    Randomize();
+    ShuffleDeck();
     game.cardsDrawn = 0;
 
     game.currentPlayer = 1;
