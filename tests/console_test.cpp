@@ -196,3 +196,40 @@ TEST_F(Console, WindowCursorAndColoursSurviveGraphics) {
 }
 
 }  // namespace
+
+#include "platform/headless/session.h"
+
+namespace {
+
+TEST(ConsoleTrace, WindowsClearsAndRunsOfTextAreTracedInScreenCells) {
+    platform::headless::Session session("");
+    TextMode(CO80);
+    Window(21, 8, 60, 17);
+    ClrScr();
+    GotoXY(6, 3);
+    TextColor(LightMagenta);
+    Write("Who");
+    Window(10, 5, 14, 8);
+    Write("abcdefg");
+    GotoXY(2, 1);
+    TextBackground(Red);
+    ClrEol();
+    Write("a\r\nb\xCD");
+    WriteLn("c");
+    Window(90, 1, 91, 2);  // ignored, not traced
+    EXPECT_EQ(session.Events(), (std::vector<std::string>{
+                                    "textmode",
+                                    "window 21 8 60 17",
+                                    "clear 21 8 60 17 0",
+                                    "console 26 10 13 0 \"Who\"",
+                                    "window 10 5 14 8",
+                                    "console 10 5 13 0 \"abcde\"",
+                                    "console 10 6 13 0 \"fg\"",
+                                    "clear 11 5 14 5 4",
+                                    "console 11 5 13 4 \"a\"",
+                                    "console 10 6 13 4 \"b\\u00cd\"",
+                                    "console 12 6 13 4 \"c\"",
+                                }));
+}
+
+}  // namespace

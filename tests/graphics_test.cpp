@@ -320,3 +320,42 @@ TEST_F(Graphics, TextPaintsOnlyItsStrokes) {
 }
 
 }  // namespace
+
+#include "platform/headless/session.h"
+
+namespace {
+
+TEST(GraphicsTrace, EveryDrawingCallIsTracedAsTheCallerGaveIt) {
+    platform::headless::Session session("");
+    StartGraphics();
+    SetActivePage(1);
+    SetVisualPage(1);
+    SetFillStyle(SolidFill, Red);
+    Bar(638, 308, 372, -2);
+    SetColor(LightGreen);
+    Rectangle(0, 324, 639, 336);
+    SetTextStyle(TriplexFont, HorizDir, 2);
+    SetTextJustify(CenterText, CenterText);
+    SetColor(Yellow);
+    OutTextXY(502, 70, "OOPS !  Try Another");
+    SetTextStyle(DefaultFont, HorizDir, 1);
+    SetTextJustify(LeftText, CenterText);
+    OutTextXY(20, 30, "\xC9\"x\"");
+    const auto token = Capture(0, 0, 12, 9);
+    PutImage(-3, 5, token, XorPut);
+    CloseGraph();
+    EXPECT_EQ(session.Events(), (std::vector<std::string>{
+                                    "graphics",
+                                    "active 1",
+                                    "visual 1",
+                                    "bar 1 638 308 372 -2 4",
+                                    "rect 1 0 324 639 336 10",
+                                    "text 1 502 70 1 2 1 1 14 \"OOPS !  Try Another\"",
+                                    "text 1 20 30 0 1 0 1 14 \"\\u00c9\\\"x\\\"\"",
+                                    "get 1 0 0 12 9",
+                                    "put 1 -3 5 13 10 1",
+                                    "closegraph",
+                                }));
+}
+
+}  // namespace
