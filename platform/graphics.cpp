@@ -499,7 +499,8 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
         return;
     }
     const std::size_t strip = StripBytes(width);
-    const int from = std::max(x, 0), to = std::min(x + width - 1, Width - 1);
+    const int from = std::max(x, 0);
+    const int to = static_cast<int>(std::min<long long>(static_cast<long long>(x) + width - 1, Width - 1));
     if (from > to) return;
     std::uint8_t* row = scratchRow;
     auto& page = Pages()[state.activePage];
