@@ -104,7 +104,7 @@ void HandleCardTwo() {
     DrawCard();
     SetActivePage(0);
     SetVisualPage(0);
-    SetTextStyle(TriplexFont, HorizDir, 2);
+    Triplex(2);
     AnnounceSecondCard();
 
     game.retryRequested = 0;
@@ -145,9 +145,8 @@ void AnnounceMovingToken() {
     if (!canMove) return;
     const char digit = static_cast<char>('0' + game.currentToken);
     game.tokenDigit = std::string_view(&digit, 1);
-    SetTextStyle(TriplexFont, HorizDir, 2);
-    SetFillStyle(SolidFill, Black);
-    Bar(400, 100, 600, 195);
+    Triplex(2);
+    ScreenBar(Black, 400, 100, 600, 195);
     if (game.autoSelected == 1) {
         game.autoSelected = 0;
         ShowAutoSelectNotice();
@@ -157,12 +156,10 @@ void AnnounceMovingToken() {
 }
 
 void ShowMovingToken() {
-    SetTextStyle(TriplexFont, HorizDir, 2);
-    SetTextJustify(CenterText, CenterText);
-    SetColor(White);
-    OutTextXY(502, 115, "and is");
-    OutTextXY(502, 145, "moving token");
-    OutTextXY(480, 175, "Number");
-    SetColor(Player(game.currentPlayer).color);
-    OutTextXY(540, 175, game.tokenDigit);
+    Triplex(2);
+    Centred();
+    PanelLines({{White, 502, 115, "and is"},
+                {White, 502, 145, "moving token"},
+                {White, 480, 175, "Number"},
+                {Player(game.currentPlayer).color, 540, 175, game.tokenDigit}});
 }
