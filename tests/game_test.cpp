@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "platform/graphics.h"
 #include "platform/headless/session.h"
 #include "platform/host.h"
