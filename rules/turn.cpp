@@ -66,14 +66,19 @@ void ExecuteTurn() {
 
 void HandleCardOne() {
     AskCardOneMove();
+    // The prompt finds no move only in positions play cannot reach; then
+    // there is no token to move rather than a stale one.
+    const bool nothingToMove = game.cannotStart == 1 && game.cannotMoveForward == 1;
     game.moveAccepted = 1;
     game.retryRequested = 0;
     game.cannotStart = 0;
     game.cannotMoveForward = 0;
     game.autoSelected = 0;
-    game.cardValue = 1;
-    MoveTokenForward();
-    Token(game.currentPlayer, game.currentToken).inStart = 0;
+    if (!nothingToMove) {
+        game.cardValue = 1;
+        MoveTokenForward();
+        Token(game.currentPlayer, game.currentToken).inStart = 0;
+    }
     ClearBlockedMarks();
     game.noTokenCanMove = 0;
 }
