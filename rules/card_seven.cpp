@@ -38,22 +38,6 @@ enum class State { Prompt, Spaces, First, Second, Confirm, End };
 
 int PlayerColour() { return Player(game.currentPlayer).color; }
 
-void Say(int colour, int x, int y, std::string_view text) {
-    SetColor(colour);
-    OutTextXY(x, y, text);
-}
-
-void Centred(int size) {
-    SetTextStyle(TriplexFont, HorizDir, size);
-    SetTextJustify(CenterText, CenterText);
-}
-
-
-void BlackBar(int x1, int y1, int x2, int y2) {
-    SetFillStyle(SolidFill, Black);
-    Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
-}
-
 void ClearSplitMarks() {
     for (int t = 1; t <= 4; ++t) Token(game.currentPlayer, t).splitBlocked = 0;
 }
@@ -61,8 +45,9 @@ void ClearSplitMarks() {
 bool SplitCandidate(int token) { return Token(game.currentPlayer, token).splitBlocked == 0; }
 
 void NameLine() {
-    Centred(3);
-    Say(PlayerColour(), 502, 25, Player(game.currentPlayer).displayName);
+    Triplex(3);
+    Centred();
+    PanelText(PlayerColour(), 502, 25, Player(game.currentPlayer).displayName);
 }
 
 void DrawTokenPicture(int token, int designY) {
@@ -84,18 +69,19 @@ void ShowForfeitedSeven() {
     ShowNoMoveAvailable();
     ClearSidePanel();
     NameLine();
-    Centred(2);
-    Say(White, 502, 55, "has drawn a");
-    Say(LightRed, 502, 80, "7");
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 55, "has drawn a");
+    PanelText(LightRed, 502, 80, "7");
     LeftAligned();
-    Say(LightGreen, 435, 115, "ZABRO,");
-    Say(LightGray, 525, 115, "But");
-    SetTextJustify(CenterText, CenterText);
-    Say(LightGray, 502, 140, "since there");
-    Say(LightGray, 502, 170, "is NO Move");
-    Say(LightGray, 502, 200, "available,");
-    Say(LightGray, 502, 230, "Your Turn is");
-    Say(LightGray, 502, 260, "Forfeited.");
+    PanelText(LightGreen, 435, 115, "ZABRO,");
+    PanelText(LightGray, 525, 115, "But");
+    Centred();
+    PanelText(LightGray, 502, 140, "since there");
+    PanelText(LightGray, 502, 170, "is NO Move");
+    PanelText(LightGray, 502, 200, "available,");
+    PanelText(LightGray, 502, 230, "Your Turn is");
+    PanelText(LightGray, 502, 260, "Forfeited.");
     DiscardKeys();
     Delay(2500);
 }
@@ -103,18 +89,19 @@ void ShowForfeitedSeven() {
 void AskSpacesForFirstToken() {
     ClearSidePanel();
     NameLine();
-    Centred(2);
-    Say(White, 502, 80, "Number of");
-    Say(LightMagenta, 502, 110, "SPACES");
-    Say(White, 502, 140, "for your");
-    Say(LightGray, 502, 170, "FIRST");
-    Say(White, 502, 200, "Token to move.");
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 80, "Number of");
+    PanelText(LightMagenta, 502, 110, "SPACES");
+    PanelText(White, 502, 140, "for your");
+    PanelText(LightGray, 502, 170, "FIRST");
+    PanelText(White, 502, 200, "Token to move.");
 }
 
 // Reads the spaces key until "1".."7"; returns its value.
 int ReadSpacesKey() {
     for (;;) {
-        Say(LightGreen, 502, 257, "Spaces -> ___");
+        PanelText(LightGreen, 502, 257, "Spaces -> ___");
         GotoXY(70, 19);
         TextColor(PlayerColour());
         game.lastKey = ReadKey();
@@ -137,14 +124,16 @@ void EchoSpaces() {
 }
 
 void AskFirstToken() {
-    BlackBar(192, 30, 315, 180);
-    Centred(2);
-    Say(White, 502, 80, "OK. . . Now");
-    Say(White, 502, 110, "Choose Your");
-    Say(LightGray, 502, 140, "FIRST");
-    Say(LightMagenta, 502, 170, "Token");
+    DesignBar(Black, 192, 30, 315, 180);
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 80, "OK. . . Now");
+    PanelText(White, 502, 110, "Choose Your");
+    PanelText(LightGray, 502, 140, "FIRST");
+    PanelText(LightMagenta, 502, 170, "Token");
     DrawCandidateTokens(game.currentPlayer, [](int, int t) { return SplitCandidate(t); });
-    Centred(2);
+    Triplex(2);
+    Centred();
 }
 
 // Reads a token number until acceptable; refusals answer "NO" and ask again.
@@ -159,13 +148,14 @@ int ReadAcceptedToken(Acceptable acceptable) {
 }
 
 void ShowSetupSoFar() {
-    BlackBar(192, 30, 315, 180);
-    Centred(2);
-    Say(LightGreen, 502, 80, "Setup so far :");
+    DesignBar(Black, 192, 30, 315, 180);
+    Triplex(2);
+    Centred();
+    PanelText(LightGreen, 502, 80, "Setup so far :");
     WriteSplitLine(9, LightGray, game.splitFirstToken, game.splitFirst);
     DrawTokenPicture(game.splitFirstToken, 74);
     Delay(2000);
-    Say(Black, 502, 80, "Setup so far :");
+    PanelText(Black, 502, 80, "Setup so far :");
     GotoXY(55, 9);
     Write(std::string(18, ' '));
     WriteSplitLine(9, Black, game.splitFirstToken, game.splitFirst);
@@ -188,16 +178,17 @@ bool FirstPartWipesOutSecond() {
 
 // Returns the key Y or N.
 char ConfirmSetup() {
-    BlackBar(192, 30, 315, 180);
+    DesignBar(Black, 192, 30, 315, 180);
     for (;;) {
-        Centred(2);
-        Say(LightGreen, 502, 80, "Final Setup :");
+        Triplex(2);
+        Centred();
+        PanelText(LightGreen, 502, 80, "Final Setup :");
         WriteSplitLine(9, LightGray, game.splitFirstToken, game.splitFirst);
         DrawTokenPicture(game.splitFirstToken, 74);
         WriteSplitLine(11, White, game.splitSecondToken, game.splitSecond);
         DrawTokenPicture(game.splitSecondToken, 92);
-        Say(Yellow, 502, 200, "Are These OK ?");
-        Say(LightGray, 502, 245, "Yes/No");
+        PanelText(Yellow, 502, 200, "Are These OK ?");
+        PanelText(LightGray, 502, 245, "Yes/No");
         game.lastKey = ReadKey();
         const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(game.lastKey)));
         if (key == 'Y' || key == 'N') return key;
@@ -304,7 +295,8 @@ void HandleCardSeven() {
             const auto secondCandidate = [first](int, int t) { return t != first && SplitCandidate(t); };
             ScanCandidateTokens(game.currentPlayer, secondCandidate);
             TextColor(White);
-            Centred(2);
+            Triplex(2);
+            Centred();
             if (game.selectableCount == 1) {
                 game.selectableCount = 0;
                 game.splitSecondToken = game.enteredNumber;
@@ -312,9 +304,9 @@ void HandleCardSeven() {
                 ShowSecondAutoSelectNotice();
                 Delay(2500);
             } else {
-                Say(White, 502, 120, "Choose Your");
-                Say(LightGray, 502, 150, "SECOND");
-                Say(LightMagenta, 502, 180, "Token");
+                PanelText(White, 502, 120, "Choose Your");
+                PanelText(LightGray, 502, 150, "SECOND");
+                PanelText(LightMagenta, 502, 180, "Token");
                 game.splitSecondToken = static_cast<int16>(
                     ReadAcceptedToken([first](int t) { return t != first && SplitCandidate(t); }));
             }
@@ -337,7 +329,7 @@ void HandleCardSeven() {
                 break;
             }
             ToneKeepPace(400, 40);
-            Say(LightGreen, 497, 245, "Yes   ");
+            PanelText(LightGreen, 497, 245, "Yes   ");
             MoveBothParts();
             state = State::End;
             break;
