@@ -55,14 +55,19 @@ void DrawTokenPicture(int token, int designY) {
 }
 
 // "#t -> n spaces" at a cell of the text grid.
+std::string SplitLine(int token, int spaces) {
+    std::string line = "#";
+    line += std::to_string(token);
+    line += " -> ";
+    line += std::to_string(spaces);
+    line += " spaces";
+    return line;
+}
+
 void WriteSplitLine(int row, int colour, int token, int spaces) {
     GotoXY(58, row);
     TextColor(colour);
-    Write("#");
-    WriteNumber(token);
-    Write(" -> ");
-    WriteNumber(spaces);
-    Write(" spaces");
+    Write(SplitLine(token, spaces));
 }
 
 void ShowForfeitedSeven() {
@@ -112,8 +117,7 @@ int ReadSpacesKey() {
 
 void EchoSpaces() {
     GotoXY(70, 19);
-    WriteNumber(game.enteredNumber);
-    Write("  [");
+    Write(std::to_string(game.enteredNumber) + "  [");
     TextColor(White);
     GotoXY(74, 19);
     Write("OK");

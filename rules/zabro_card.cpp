@@ -233,11 +233,7 @@ void HandleZabroCard() {
             DrawZabroHeader();
             game.eligiblePlayerCount = static_cast<int16>(MarkBumpTargets());
             if (game.eligiblePlayerCount > 1) DrawOpponentNames();
-            if (game.eligiblePlayerCount == 0) {
-                // Every token left was refused for the diamond square: a name
-                // question here would have no answer.
-                state = State::NothingToBump;
-            } else if (game.eligiblePlayerCount == 1) {
+            if (game.eligiblePlayerCount == 1) {
                 game.eligiblePlayerCount = 0;
                 for (int p = 1; p <= game.numberOfPlayers; ++p)
                     if (p != game.currentPlayer && Player(p).bumpTarget == 1) onlyOpponent = p;
@@ -276,11 +272,7 @@ void HandleZabroCard() {
             PanelText(LightMagenta, 502, 130, "be Bumping");
             PanelText(Player(target).color, 502, 175, Player(target).displayName);
             ScanCandidateTokens(target, Bumpable);
-            if (game.selectableCount == 0) {
-                // Two players, and the opponent's only token on the track was
-                // refused for the diamond square.
-                state = State::NothingToBump;
-            } else if (game.selectableCount == 1) {
+            if (game.selectableCount == 1) {
                 game.selectableCount = 0;
                 game.tokenDigit = std::string(1, static_cast<char>('0' + game.enteredNumber));
                 Centred();
