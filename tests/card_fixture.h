@@ -77,7 +77,9 @@ protected:
         return texts;
     }
     int TextCount(std::string_view s) const {
-        const std::string quoted = "\"" + std::string(s) + "\"";
+        std::string quoted = "\"";
+        quoted += s;
+        quoted += '"';
         int n = 0;
         for (const auto& text : Texts()) n += text == quoted;
         return n;
