@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
 #include "presentation/board.h"
 #include "rules/board_paths.h"
 #include "tests/dialog_fixture.h"
@@ -48,7 +49,11 @@ protected:
         Draw(cardValue, cardName);
         Run(keys, [&] {
             SaveBoardSnapshot();
-            handler();
+            try {
+                handler();
+            } catch (const platform::ScriptExhausted&) {
+                ADD_FAILURE() << "the turn still waits for a key after \"" << keys << "\"";
+            }
         });
         EXPECT_EQ(Kind("key").size(), ScriptKeys(keys)) << "keys read of \"" << keys << "\"";
         EXPECT_EQ(game.currentPlayer, 1);
