@@ -11,26 +11,7 @@
 
 namespace {
 
-// A token by board square: 1..60 the track, 100 x player + k its safety zone.
-struct At {
-    int player, token, square;
-};
-
-class CardEleven : public CardTest {
-protected:
-    static void PutOn(const At& at) {
-        const int path = at.square >= 100 ? 61 + at.square % 100 : PathOnSquare(at.player, at.square);
-        Put(at.player, at.token, path);
-    }
-    static void ExpectOn(const At& at) {
-        const TokenRecord& token = Token(at.player, at.token);
-        EXPECT_EQ(token.boardSquare, at.square) << "player " << at.player << " token " << at.token;
-        if (at.square <= 60) {
-            EXPECT_EQ(token.pathPosition, PathOnSquare(at.player, at.square))
-                << "player " << at.player << " token " << at.token;
-        }
-    }
-};
+class CardEleven : public CardTest {};
 
 TEST_F(CardEleven, Turns) {
     struct Case {

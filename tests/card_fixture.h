@@ -13,8 +13,29 @@
 #include "rules/board_paths.h"
 #include "tests/dialog_fixture.h"
 
+// A token by board square: 1..60 the track, 100 x player + k its safety
+// zone (path 61 + k).
+struct At {
+    int player, token, square;
+};
+
 class CardTest : public DialogTest {
 protected:
+    static void PutOn(const At& at) {
+        const int path = at.square >= 100 ? 61 + at.square % 100 : PathOnSquare(at.player, at.square);
+        Put(at.player, at.token, path);
+    }
+    static void ExpectOn(const At& at) {
+        const TokenRecord& token = Token(at.player, at.token);
+        EXPECT_EQ(token.boardSquare, at.square) << "player " << at.player << " token " << at.token;
+        if (at.square <= 60) {
+            EXPECT_EQ(token.pathPosition, PathOnSquare(at.player, at.square))
+                << "player " << at.player << " token " << at.token;
+        }
+        EXPECT_EQ(token.inStart, at.square == BoardSquareStart ? 1 : 0)
+            << "player " << at.player << " token " << at.token;
+    }
+
     // A token on a path position of its player (1 START, 66 HOME) with the
     // board square that belongs to it.
     static void Put(int player, int token, int path) {
