@@ -39,9 +39,7 @@ bool Exchangeable(int player, int token) {
 }
 
 void DrawElevenHeader() {
-    Triplex(3);
-    Centred();
-    PanelText(Player(game.currentPlayer).color, 502, 25, Player(game.currentPlayer).displayName);
+    NameLine(25);
     Triplex(2);
     Centred();
     PanelText(White, 502, 55, "has drawn an");
@@ -52,21 +50,14 @@ void ChooseOwnToken() {
     DesignBar(Black, 192, 30, 315, 180);
     DrawElevenHeader();
     ScanCandidateTokens(game.currentPlayer, Exchangeable);
-    if (game.selectableCount == 1) {
-        game.currentToken = game.enteredNumber;
-        game.selectableCount = 0;
-        game.autoSelected = 1;
+    if (ChooseOnlyCandidate()) {
         ShowAutoSelectNotice();
         Delay(2500);
         return;
     }
     PanelText(White, 502, 130, "Choose YOUR");
     PanelText(White, 502, 160, "Token");
-    for (;;) {
-        ReadTokenNumber();
-        if (Exchangeable(game.currentPlayer, game.enteredNumber)) break;
-        RefuseTokenNumber();
-    }
+    ReadTokenNumberUntil(Exchangeable);
     game.currentToken = game.enteredNumber;
 }
 

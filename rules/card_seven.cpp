@@ -4,7 +4,6 @@
 // up and confirmed before anything moves.
 #include "rules/card_seven.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -44,12 +43,6 @@ void ClearSplitMarks() {
 
 bool SplitCandidate(int token) { return Token(game.currentPlayer, token).splitBlocked == 0; }
 
-void NameLine() {
-    Triplex(3);
-    Centred();
-    PanelText(PlayerColour(), 502, 25, Player(game.currentPlayer).displayName);
-}
-
 void DrawTokenPicture(int token, int designY) {
     PutImage(ScaleX(217), ScaleY(designY), Player(game.currentPlayer).tokenImages[token], CopyPut);
 }
@@ -73,7 +66,7 @@ void WriteSplitLine(int row, int colour, int token, int spaces) {
 void ShowForfeitedSeven() {
     ShowNoMoveAvailable();
     ClearSidePanel();
-    NameLine();
+    NameLine(25);
     Triplex(2);
     Centred();
     PanelText(White, 502, 55, "has drawn a");
@@ -93,7 +86,7 @@ void ShowForfeitedSeven() {
 
 void AskSpacesForFirstToken() {
     ClearSidePanel();
-    NameLine();
+    NameLine(25);
     Triplex(2);
     Centred();
     PanelText(White, 502, 80, "Number of");
@@ -109,8 +102,7 @@ int ReadSpacesKey() {
         PanelText(LightGreen, 502, 257, "Spaces -> ___");
         GotoXY(70, 19);
         TextColor(PlayerColour());
-        game.lastKey = ReadKey();
-        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(game.lastKey)));
+        const char key = ReadPromptKey();
         if (key >= '1' && key <= '7') return key - '0';
     }
 }
@@ -138,17 +130,6 @@ void AskFirstToken() {
     DrawCandidateTokens(game.currentPlayer, [](int, int t) { return SplitCandidate(t); });
     Triplex(2);
     Centred();
-}
-
-// Reads a token number until acceptable; refusals answer "NO" and ask again.
-template <typename Acceptable>
-int ReadAcceptedToken(Acceptable acceptable) {
-    for (;;) {
-        ReadTokenNumber();
-        if (game.enteredNumber >= 1 && game.enteredNumber <= 4 && acceptable(game.enteredNumber))
-            return game.enteredNumber;
-        RefuseTokenNumber();
-    }
 }
 
 void ShowSetupSoFar() {
@@ -193,8 +174,7 @@ char ConfirmSetup() {
         DrawTokenPicture(game.splitSecondToken, 92);
         PanelText(Yellow, 502, 200, "Are These OK ?");
         PanelText(LightGray, 502, 245, "Yes/No");
-        game.lastKey = ReadKey();
-        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(game.lastKey)));
+        const char key = ReadPromptKey();
         if (key == 'Y' || key == 'N') return key;
     }
 }
@@ -280,7 +260,8 @@ void HandleCardSeven() {
 
         case State::First: {
             AskFirstToken();
-            const int first = ReadAcceptedToken([](int t) { return SplitCandidate(t); });
+            ReadTokenNumberUntil([](int, int t) { return SplitCandidate(t); });
+            const int first = game.enteredNumber;
             game.currentToken = static_cast<int16>(first);
             game.splitFirstToken = static_cast<int16>(first);
             game.splitSecond = static_cast<int16>(7 - game.splitFirst);
@@ -311,8 +292,8 @@ void HandleCardSeven() {
                 PanelText(White, 502, 120, "Choose Your");
                 PanelText(LightGray, 502, 150, "SECOND");
                 PanelText(LightMagenta, 502, 180, "Token");
-                game.splitSecondToken = static_cast<int16>(
-                    ReadAcceptedToken([first](int t) { return t != first && SplitCandidate(t); }));
+                ReadTokenNumberUntil(secondCandidate);
+                game.splitSecondToken = game.enteredNumber;
             }
             if (LandOnSameSquare()) {
                 ShowCannotDoRequest();

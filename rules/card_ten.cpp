@@ -3,13 +3,11 @@
 // offered (B, F), and a lone option or a lone token is taken by itself.
 #include "rules/card_ten.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/analysis.h"
@@ -74,10 +72,7 @@ State OfferTokens(std::string_view direction, std::string_view distance) {
     DesignBar(Black, 192, 30, 315, 180);
     ScanCandidateTokens(game.currentPlayer,
                         [](int p, int t) { return Token(p, t).blocked == 0; });
-    if (game.selectableCount == 1) {
-        game.currentToken = game.enteredNumber;
-        game.selectableCount = 0;
-        game.autoSelected = 1;
+    if (ChooseOnlyCandidate()) {
         ShowAutoSelectNotice();
         return State::Move;
     }
@@ -123,8 +118,7 @@ void HandleCardTen() {
                 ComputerIsThinking(210);
                 state = State::Backward;
             } else {
-                game.lastKey = ReadKey();
-                const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(game.lastKey)));
+                const char key = ReadPromptKey();
                 if (key == 'B' || key == 'F') {
                     ToneKeepPace(400, 40);
                     state = key == 'B' ? State::Backward : State::Forward;
@@ -149,11 +143,7 @@ void HandleCardTen() {
             break;
 
         case State::Input:
-            for (;;) {
-                ReadTokenNumber();
-                if (Token(game.currentPlayer, game.enteredNumber).blocked != 1) break;
-                RefuseTokenNumber();
-            }
+            ReadTokenNumberUntil([](int p, int t) { return Token(p, t).blocked != 1; });
             game.currentToken = game.enteredNumber;
             state = State::Move;
             break;

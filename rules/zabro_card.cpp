@@ -36,14 +36,8 @@ bool Bumpable(int player, int token) {
     return OnTrack(player, token) && Token(player, token).blocked == 0;
 }
 
-void NameLine() {
-    Triplex(3);
-    Centred();
-    PanelText(Player(game.currentPlayer).color, 502, 25, Player(game.currentPlayer).displayName);
-}
-
 void DrawZabroHeader() {
-    NameLine();
+    NameLine(25);
     Triplex(2);
     Centred();
     PanelText(White, 502, 55, "has drawn a");
@@ -70,7 +64,7 @@ void ShowNoOneThere() {
     DesignBar(Brown, 188, 55, 318, 102);
     DesignBar(Red, 190, 57, 316, 100);
     DesignBar(Black, 192, 59, 314, 98);
-    NameLine();
+    NameLine(25);
     ToneKeepPace(250, 250);
     Triplex(2);
     Centred();
@@ -85,21 +79,14 @@ void ChooseTokenInStart() {
     DrawZabroHeader();
     const auto inStart = [](int p, int t) { return Token(p, t).inStart == 1; };
     ScanCandidateTokens(game.currentPlayer, inStart);
-    if (game.selectableCount == 1) {
-        game.currentToken = game.enteredNumber;
-        game.selectableCount = 0;
-        game.autoSelected = 1;
+    if (ChooseOnlyCandidate()) {
         ShowAutoSelectNotice();
         Delay(2500);
         return;
     }
     PanelText(White, 502, 130, "Choose YOUR");
     PanelText(White, 502, 160, "Token");
-    for (;;) {
-        ReadTokenNumber();
-        if (inStart(game.currentPlayer, game.enteredNumber)) break;
-        RefuseTokenNumber();
-    }
+    ReadTokenNumberUntil(inStart);
     game.currentToken = game.enteredNumber;
 }
 
