@@ -1,6 +1,351 @@
-// Placeholder until this part is built.
+// The ZABRO card: a token leaves START onto the square of an opponent's
+// token on the track, and that token goes back to its own START. The choice
+// runs in steps: own token in START, opponent (by name with three or four
+// players), the opponent's token.
 #include "rules/zabro_card.h"
 
-#include <type_traits>
+#include <cctype>
+#include <string>
+#include <string_view>
 
-void HandleZabroCard() {}
+#include "dialogs/message_boxes.h"
+#include "dialogs/side_panel.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "presentation/board.h"
+#include "presentation/scaling.h"
+#include "rules/analysis.h"
+#include "rules/board_paths.h"
+#include "rules/game_state.h"
+#include "rules/movement.h"
+#include "sound/effects.h"
+
+namespace {
+
+enum class State { OwnToken, Name, Match, Target, Token, Check, NothingToBump, End };
+
+void Say(int colour, int x, int y, std::string_view text) {
+    SetColor(colour);
+    OutTextXY(x, y, text);
+}
+
+void Centred(int size) {
+    SetTextStyle(TriplexFont, HorizDir, size);
+    SetTextJustify(CenterText, CenterText);
+}
+
+void DesignBar(int colour, int x1, int y1, int x2, int y2) {
+    SetFillStyle(SolidFill, colour);
+    Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
+}
+
+// An opponent's token can be bumped while it is on the track.
+bool OnTrack(int player, int token) {
+    return Token(player, token).inStart == 0 && Token(player, token).pathPosition < 61;
+}
+
+bool Bumpable(int player, int token) {
+    return OnTrack(player, token) && Token(player, token).blocked == 0;
+}
+
+void NameLine() {
+    Centred(3);
+    Say(Player(game.currentPlayer).color, 502, 25, Player(game.currentPlayer).displayName);
+}
+
+void DrawZabroHeader() {
+    NameLine();
+    Centred(2);
+    Say(White, 502, 55, "has drawn a");
+    Say(LightRed, 502, 80, "ZABRO");
+}
+
+bool AnyOpponentOnTrack() {
+    for (int p = 1; p <= game.numberOfPlayers; ++p) {
+        if (p == game.currentPlayer) continue;
+        for (int t = 1; t <= 4; ++t)
+            if (Token(p, t).boardSquare != BoardSquareStart && Token(p, t).pathPosition < 61) return true;
+    }
+    return false;
+}
+
+bool AnyOwnTokenInStart() {
+    for (int t = 1; t <= 4; ++t)
+        if (Token(game.currentPlayer, t).inStart == 1) return true;
+    return false;
+}
+
+void ShowNoOneThere() {
+    DesignBar(Black, 186, 0, 319, 184);
+    DesignBar(Brown, 188, 55, 318, 102);
+    DesignBar(Red, 190, 57, 316, 100);
+    DesignBar(Black, 192, 59, 314, 98);
+    NameLine();
+    ToneKeepPace(250, 250);
+    Centred(2);
+    FlashText({{502, 105, "No One There."}, {502, 130, "Turn is Over !!"}});
+    Delay(500);
+    Say(LightCyan, 502, 130, "Turn is Over !!");
+    Delay(1000);
+}
+
+void ChooseTokenInStart() {
+    ClearSidePanel();
+    DrawZabroHeader();
+    const auto inStart = [](int p, int t) { return Token(p, t).inStart == 1; };
+    ScanCandidateTokens(game.currentPlayer, inStart);
+    if (game.selectableCount == 1) {
+        game.currentToken = game.enteredNumber;
+        game.selectableCount = 0;
+        game.autoSelected = 1;
+        ShowAutoSelectNotice();
+        Delay(2500);
+        return;
+    }
+    Say(White, 502, 130, "Choose YOUR");
+    Say(White, 502, 160, "Token");
+    for (;;) {
+        ReadTokenNumber();
+        if (inStart(game.currentPlayer, game.enteredNumber)) break;
+        RefuseTokenNumber();
+    }
+    game.currentToken = game.enteredNumber;
+}
+
+// The opponents with a token that may be bumped; the last one's name is left
+// in typedName. Returns their number.
+int MarkBumpTargets() {
+    int count = 0;
+    for (int p = 1; p <= 4; ++p) Player(p).bumpTarget = 0;
+    for (int p = 1; p <= game.numberOfPlayers; ++p) {
+        if (p == game.currentPlayer) continue;
+        for (int t = 1; t <= 4; ++t) {
+            if (!Bumpable(p, t)) continue;
+            Player(p).bumpTarget = 1;
+            game.typedName = Player(p).displayName;
+        }
+        if (Player(p).bumpTarget == 1) ++count;
+    }
+    return count;
+}
+
+void DrawOpponentNames() {
+    SetTextStyle(TriplexFont, HorizDir, 1);
+    SetTextJustify(CenterText, CenterText);
+    for (int p = 1; p <= game.numberOfPlayers; ++p)
+        if (p != game.currentPlayer && Player(p).bumpTarget == 1)
+            Say(Player(p).color, 502, 20 * p + 130, Player(p).displayName);
+}
+
+void ReadOpponentName() {
+    Say(LightMagenta, 502, 105, "Which Player");
+    Say(LightMagenta, 502, 130, "will you bump ?");
+    SetTextJustify(LeftText, CenterText);
+    Say(LightGray, 420, 232, "Player");
+    Say(LightGray, 420, 257, "Name: ______");
+    SetTextJustify(CenterText, CenterText);
+    TextColor(White);
+    GotoXY(63, 19);
+    game.typedName = ReadLine(10);
+}
+
+int MatchTypedName() {
+    std::string name = game.typedName.str();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    game.typedName = name;
+    int match = 0;
+    for (int p = 1; p <= 4; ++p)
+        if (Player(p).displayName == game.typedName) match = p;
+    return match;
+}
+
+bool AllInStart(int player) {
+    for (int t = 1; t <= 4; ++t)
+        if (Token(player, t).inStart == 0) return false;
+    return true;
+}
+
+// The token leaves its START spot for the target's square; the target goes
+// back to its own START.
+void BumpTarget() {
+    const int target = game.targetPlayer;
+    game.targetToken = game.enteredNumber;
+    TokenRecord& own = Token(game.currentPlayer, game.currentToken);
+    const TokenRecord& other = Token(target, game.targetToken);
+    game.swapPosition1 = own.pathPosition;
+    own.boardSquare = other.boardSquare;
+
+    const int16 ownPlayer = game.currentPlayer, ownToken = game.currentToken;
+    game.currentPlayer = static_cast<int16>(target);
+    game.currentToken = game.targetToken;
+    game.stepIndex = other.pathPosition;
+    LocateSquare();
+    game.currentPlayer = ownPlayer;
+    game.currentToken = ownToken;
+    PutImage(game.squareX, game.squareY, Player(ownPlayer).tokenImages[ownToken], CopyPut);
+    PathPositionFromSquare();
+    game.swapPosition2 = own.pathPosition;
+
+    BumpOpponentsHere();
+
+    game.stepIndex = game.swapPosition1;
+    LocateSquare();
+    PutImage(game.squareX, game.squareY, SquareBackground(game.currentPlayer, PathStart), CopyPut);
+    game.stepIndex = game.swapPosition2;
+    own.inStart = 0;
+    SaveBoardSnapshot();
+
+    if (game.slideOnExchangeBump == 1) {
+        SlideIfOnSlideStart();
+        SaveBoardSnapshot();
+    }
+    ToneIfSoundOn(150, 150);
+}
+
+void EndZabroTurn() {
+    for (int p = 1; p <= game.numberOfPlayers; ++p)
+        for (int t = 1; t <= 4; ++t) Token(p, t).blocked = 0;
+    game.moveAccepted = 1;
+    game.autoSelected = 0;
+    for (int p = 1; p <= 4; ++p) Player(p).bumpTarget = 0;
+}
+
+}  // namespace
+
+void HandleZabroCard() {
+    game.bumpPossible = AnyOpponentOnTrack() ? 1 : 0;
+    State state = State::OwnToken;
+    if (!AnyOwnTokenInStart() || game.bumpPossible == 0) {
+        ShowNoOneThere();
+        state = State::End;
+    }
+
+    // The one opponent offered without a name question, 0 when the name is typed.
+    int onlyOpponent = 0;
+    while (state != State::End) {
+        switch (state) {
+        case State::OwnToken:
+            ChooseTokenInStart();
+            state = State::Name;
+            break;
+
+        case State::Name: {
+            game.typedName = "";
+            game.enteredNumber = 0;
+            onlyOpponent = 0;
+            DesignBar(Black, 192, 30, 315, 180);
+            if (game.numberOfPlayers == 2) {
+                game.targetPlayer = game.currentPlayer == 1 ? 2 : 1;
+                state = State::Target;
+                break;
+            }
+            DrawZabroHeader();
+            game.eligiblePlayerCount = static_cast<int16>(MarkBumpTargets());
+            if (game.eligiblePlayerCount > 1) DrawOpponentNames();
+            if (game.eligiblePlayerCount == 0) {
+                // Every token left was refused for the diamond square: a name
+                // question here would have no answer.
+                state = State::NothingToBump;
+            } else if (game.eligiblePlayerCount == 1) {
+                game.eligiblePlayerCount = 0;
+                for (int p = 1; p <= game.numberOfPlayers; ++p)
+                    if (p != game.currentPlayer && Player(p).bumpTarget == 1) onlyOpponent = p;
+                state = State::Match;
+            } else {
+                ReadOpponentName();
+                state = game.typedName.empty() ? State::Name : State::Match;
+            }
+            break;
+        }
+
+        case State::Match: {
+            game.enteredNumber = static_cast<int16>(MatchTypedName());
+            // Twin names could point the lone offered opponent at another
+            // player; that opponent is meant, so the dialogue cannot circle.
+            if (onlyOpponent != 0) game.enteredNumber = static_cast<int16>(onlyOpponent);
+            const int named = game.enteredNumber;
+            // A named opponent with nothing to bump would leave the token
+            // question with no answer: ask for the name again.
+            if (named < 1 || named > game.numberOfPlayers || named == game.currentPlayer ||
+                AllInStart(named) || Player(named).bumpTarget == 0) {
+                state = State::Name;
+                break;
+            }
+            game.targetPlayer = static_cast<int16>(named);
+            state = State::Target;
+            break;
+        }
+
+        case State::Target: {
+            const int target = game.targetPlayer;
+            SetFillStyle(SolidFill, Black);
+            Bar(ScaleX(192), 100, ScaleX(315), ScaleY(180));
+            DrawZabroHeader();
+            DesignBar(Black, 192, 100, 315, 180);
+            Say(LightMagenta, 502, 105, "OK. . .You will");
+            Say(LightMagenta, 502, 130, "be Bumping");
+            Say(Player(target).color, 502, 175, Player(target).displayName);
+            ScanCandidateTokens(target, Bumpable);
+            if (game.selectableCount == 0) {
+                // Two players, and the opponent's only token on the track was
+                // refused for the diamond square.
+                state = State::NothingToBump;
+            } else if (game.selectableCount == 1) {
+                game.selectableCount = 0;
+                game.tokenDigit = std::string(1, static_cast<char>('0' + game.enteredNumber));
+                SetTextJustify(CenterText, CenterText);
+                Say(LightGreen, 502, 205, "Auto-Select");
+                OpponentAutoSelectTones();
+                Say(White, 480, 235, "Token #");
+                Say(Player(target).color, 550, 235, game.tokenDigit);
+                Delay(2500);
+                state = State::Check;
+            } else {
+                Centred(2);
+                state = State::Token;
+            }
+            break;
+        }
+
+        case State::Token:
+            ReadTargetTokenNumber();
+            state = State::Check;
+            break;
+
+        case State::Check: {
+            AnalyseBump();
+            if (game.noBumpTarget == 1) {
+                state = State::NothingToBump;
+                break;
+            }
+            const TokenRecord& other = Token(game.targetPlayer, game.enteredNumber);
+            if (other.boardSquare == ConstantsOf(game.currentPlayer).diamondSquare) {
+                ShowTryAnotherSelection();
+                DesignBar(Black, 192, 50, 315, 180);
+                state = State::Name;
+                break;
+            }
+            if (other.inStart == 1 || other.pathPosition > 60) {
+                RefuseTokenNumber();
+                state = State::Token;
+                break;
+            }
+            BumpTarget();
+            state = State::End;
+            break;
+        }
+
+        case State::NothingToBump:
+            game.noBumpTarget = 0;
+            ShowNoMoveAfterAll();
+            state = State::End;
+            break;
+
+        case State::End:
+            break;
+        }
+    }
+    EndZabroTurn();
+}
