@@ -154,8 +154,6 @@ TEST_F(Cli, HeadlessRunEndsItsTraceWithExitOrStop) {
                           "--screenshot", "s.png", "--audio", "a.wav"});
     std::vector<std::string> trace = Lines(ReadFile(dir_ / "t.txt"));
     ASSERT_FALSE(trace.empty());
-    if (trace.size() == 1 && trace[0].ends_with(" exit 0"))
-        GTEST_SKIP() << "the game does not draw or wait for keys in this build yet";
     EXPECT_EQ(stopped.status, 3);
     EXPECT_TRUE(trace.back().ends_with(" stop")) << trace.back();
     for (std::size_t k = 0; k + 1 < trace.size(); ++k) {
@@ -177,14 +175,24 @@ TEST_F(Cli, HeadlessRunEndsItsTraceWithExitOrStop) {
 }
 
 TEST_F(Cli, SameSeedAndKeysPlayTheSameGame) {
-    std::vector<std::string> arguments = {"--headless", "--seed", "4242", "--keys-text",
-                                          "Ann{Enter}Bob{Enter}{Enter}", "--trace", "a.txt",
-                                          "--state-out", "a.json"};
-    Run(arguments);
-    arguments[6] = "b.txt";
-    arguments[8] = "b.json";
-    Run(arguments);
+    // Names, the credits key, both options, then the draw key: one card drawn.
+    std::vector<std::string> arguments = {"--headless", "--seed", "4242", "--deck", "40,22,1",
+                                          "--keys-text", "Ann{Enter}Bob{Enter}{Enter}x{Enter}{Enter} ",
+                                          "--trace", "a.txt", "--state-out", "a.json"};
+    EXPECT_EQ(Run(arguments).status, 3);
+    arguments[8] = "b.txt";
+    arguments[10] = "b.json";
+    EXPECT_EQ(Run(arguments).status, 3);
     EXPECT_EQ(ReadFile(dir_ / "a.txt"), ReadFile(dir_ / "b.txt"));
-    EXPECT_EQ(ReadFile(dir_ / "a.json"), ReadFile(dir_ / "b.json"));
-    EXPECT_FALSE(ReadFile(dir_ / "a.json").empty());
+    std::string state = ReadFile(dir_ / "a.json");
+    EXPECT_EQ(state, ReadFile(dir_ / "b.json"));
+    EXPECT_TRUE(state.starts_with("{\"numberOfPlayers\": 2, \"currentPlayer\": ")) << state;
+    EXPECT_NE(state.find(", \"cardValue\": 12, \"drawnCard\": 40, \"deckPosition\": 1, "
+                         "\"cardsDrawn\": 1, \"deckOrder\": [40, 22, 1, "),
+              std::string::npos) << state;
+    EXPECT_NE(state.find("\"players\": [{\"name\": \"Ann\", \"displayName\": \"ANN\", \"color\": 14, "
+                         "\"tokens\": [{\"pathPosition\": 1, \"boardSquare\": 500, \"inStart\": 1, "
+                         "\"atHome\": 0}, "),
+              std::string::npos) << state;
+    EXPECT_TRUE(state.ends_with("}]}\n")) << state;
 }
