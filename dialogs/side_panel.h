@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "presentation/drawing.h"
 #include "rules/game_state.h"
 
 // A candidate test for the token scan: player, token number 1..4.
@@ -43,19 +44,6 @@ void ReadTokenNumberUntil(const CandidateTest& accept);
 // prompt accepts, so a function key is ignored like any other stray key.
 char ReadPromptKey();
 
-// Drawing shorthands: bars in design units or in pixels, solid fill; text in
-// the Triplex font.
-void DesignBar(int colour, int x1, int y1, int x2, int y2);
-void ScreenBar(int colour, int x1, int y1, int x2, int y2);
-void Triplex(int size);
-void Centred();        // justification centre / centre
-void LeftAligned();    // justification left / centre
-void PanelText(int colour, int x, int y, std::string_view text);
-struct PanelLine {
-    int colour, x, y;
-    std::string_view text;
-};
-void PanelLines(std::initializer_list<PanelLine> lines);
 // The current player's displayName in the player's colour, Triplex 3,
 // centred at (502, y).
 void NameLine(int y);

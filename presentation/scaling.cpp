@@ -14,7 +14,7 @@ std::int16_t ScaleX(std::int16_t a) {
 std::int16_t ScaleY(std::int16_t a) {
     std::int16_t value = a;
     if (GetMaxY() >= 200) value = static_cast<std::int16_t>(value * 2);
-    if (game.graphDriver == CGA) return value;   // square pixels: no aspect step
+    if (game.graphDriver == CGA) return value;   // the CGA modes take no aspect step
     int xasp = 0, yasp = 0;
     GetAspectRatio(xasp, yasp);
     // 32-bit product, then truncated back to a 16-bit pixel coordinate.

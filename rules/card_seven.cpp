@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/analysis.h"
 #include "rules/game_state.h"
@@ -47,7 +48,6 @@ void Centred(int size) {
     SetTextJustify(CenterText, CenterText);
 }
 
-void LeftAligned() { SetTextJustify(LeftText, CenterText); }
 
 void BlackBar(int x1, int y1, int x2, int y2) {
     SetFillStyle(SolidFill, Black);

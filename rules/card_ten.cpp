@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/analysis.h"
 #include "rules/game_state.h"
@@ -32,7 +33,6 @@ void Centred(int size) {
     SetTextJustify(CenterText, CenterText);
 }
 
-void LeftAligned() { SetTextJustify(LeftText, CenterText); }
 
 void ClearBlockedMarks() {
     for (int t = 1; t <= 4; ++t) Token(game.currentPlayer, t).blocked = 0;

@@ -8,6 +8,7 @@
 #include "dialogs/side_panel.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/card_eleven.h"
 #include "rules/card_seven.h"
@@ -27,11 +28,6 @@ void ClearBlockedMarks() {
 bool ChosenBeforeTheHandler(int cardValue) {
     return cardValue == 3 || cardValue == 4 || cardValue == 5 || cardValue == 8 ||
            cardValue == 12;
-}
-
-void DesignBar(int colour, int x1, int y1, int x2, int y2) {
-    SetFillStyle(SolidFill, colour);
-    Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
 }
 
 // The second card of a 2 is announced like a first card, minus the
@@ -70,14 +66,19 @@ void ExecuteTurn() {
 
 void HandleCardOne() {
     AskCardOneMove();
+    // The prompt finds no move only in positions play cannot reach; then
+    // there is no token to move rather than a stale one.
+    const bool nothingToMove = game.cannotStart == 1 && game.cannotMoveForward == 1;
     game.moveAccepted = 1;
     game.retryRequested = 0;
     game.cannotStart = 0;
     game.cannotMoveForward = 0;
     game.autoSelected = 0;
-    game.cardValue = 1;
-    MoveTokenForward();
-    Token(game.currentPlayer, game.currentToken).inStart = 0;
+    if (!nothingToMove) {
+        game.cardValue = 1;
+        MoveTokenForward();
+        Token(game.currentPlayer, game.currentToken).inStart = 0;
+    }
     ClearBlockedMarks();
     game.noTokenCanMove = 0;
 }
@@ -108,7 +109,7 @@ void HandleCardTwo() {
     DrawCard();
     SetActivePage(0);
     SetVisualPage(0);
-    SetTextStyle(TriplexFont, HorizDir, 2);
+    Triplex(2);
     AnnounceSecondCard();
 
     game.retryRequested = 0;
@@ -149,9 +150,8 @@ void AnnounceMovingToken() {
     if (!canMove) return;
     const char digit = static_cast<char>('0' + game.currentToken);
     game.tokenDigit = std::string_view(&digit, 1);
-    SetTextStyle(TriplexFont, HorizDir, 2);
-    SetFillStyle(SolidFill, Black);
-    Bar(400, 100, 600, 195);
+    Triplex(2);
+    ScreenBar(Black, 400, 100, 600, 195);
     if (game.autoSelected == 1) {
         game.autoSelected = 0;
         ShowAutoSelectNotice();
@@ -161,12 +161,10 @@ void AnnounceMovingToken() {
 }
 
 void ShowMovingToken() {
-    SetTextStyle(TriplexFont, HorizDir, 2);
-    SetTextJustify(CenterText, CenterText);
-    SetColor(White);
-    OutTextXY(502, 115, "and is");
-    OutTextXY(502, 145, "moving token");
-    OutTextXY(480, 175, "Number");
-    SetColor(Player(game.currentPlayer).color);
-    OutTextXY(540, 175, game.tokenDigit);
+    Triplex(2);
+    Centred();
+    PanelLines({{White, 502, 115, "and is"},
+                {White, 502, 145, "moving token"},
+                {White, 480, 175, "Number"},
+                {Player(game.currentPlayer).color, 540, 175, game.tokenDigit}});
 }

@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "presentation/board.h"
+#include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/analysis.h"
 #include "rules/board_paths.h"
@@ -34,11 +35,6 @@ void Say(int colour, int x, int y, std::string_view text) {
 void Centred(int size) {
     SetTextStyle(TriplexFont, HorizDir, size);
     SetTextJustify(CenterText, CenterText);
-}
-
-void DesignBar(int colour, int x1, int y1, int x2, int y2) {
-    SetFillStyle(SolidFill, colour);
-    Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
 }
 
 // An opponent's token can be bumped while it is on the track.

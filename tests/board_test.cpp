@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,19 @@ namespace {
 
 using platform::headless::Session;
 
+// A fresh game record and the EGA screen started as the set-up starts it.
+void StartGraphics() {
+    game = GameState{};
+    RegisterBGIdriver(BuiltInEgaVgaDriver());
+    InitGraph(game.graphDriver, game.graphMode, "");
+    ASSERT_EQ(game.graphDriver, EGA);
+}
+
 // A fresh record, graphics on, the stored board on page 0.
 class BoardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        game = GameState{};
-        InitGraph(game.graphDriver, game.graphMode, "");
+        StartGraphics();
         SetActivePage(0);
         SetVisualPage(0);
         PutImage(0, 0, StoredBoardPicture(), CopyPut);
@@ -81,8 +89,7 @@ int SlideOwner(int square) {
 
 TEST(Scaling, DesignUnitsToPixelsOnTheEgaScreen) {
     Session session{""};
-    game = GameState{};
-    InitGraph(game.graphDriver, game.graphMode, "");
+    StartGraphics();
     struct Case {
         int design, x, y;
     };
@@ -98,8 +105,7 @@ TEST(Scaling, DesignUnitsToPixelsOnTheEgaScreen) {
 
 TEST(Scaling, TheCgaDriverSkipsTheAspectStep) {
     Session session{""};
-    game = GameState{};
-    InitGraph(game.graphDriver, game.graphMode, "");
+    StartGraphics();
     game.graphDriver = CGA;
     EXPECT_EQ(ScaleY(100), 200);
     EXPECT_EQ(ScaleY(7), 14);
@@ -161,9 +167,12 @@ TEST_F(BoardTest, EveryTrackPositionFallsOnItsCell) {
                 EXPECT_EQ(under, std::set<int>{White})
                     << "player " << player << " square " << square;
             } else {
-                EXPECT_TRUE(under.count(QuadrantColour[owner]) && under.count(White))
+                // The knob of a slide's last cell may hide all of the white.
+                const std::set<int> slideCell{White, Black, QuadrantColour[owner]};
+                EXPECT_TRUE(under.count(QuadrantColour[owner]) &&
+                            std::includes(slideCell.begin(), slideCell.end(), under.begin(),
+                                          under.end()))
                     << "player " << player << " square " << square << " slide of " << owner;
-                EXPECT_FALSE(under.count(Cyan)) << "player " << player << " square " << square;
             }
         }
         // The backward positions share the cells of 58, 59, 60.
@@ -270,34 +279,27 @@ TEST_F(BoardTest, TokenPicturesHaveTheirPlayersRingAndTheirOwnCentre) {
         for (int x = 500; x <= 512; ++x) EXPECT_EQ(session.PixelOnPage(0, x, y), Black);
 }
 
-// The start-up puts each token where LocateSquare will later erase it from.
+// The start-up puts each token where LocateSquare will later erase it from;
+// players not in the game leave their boxes empty.
 TEST_F(BoardTest, StartTokensStandOnTheirStartSpots) {
     BuildTokenPictures();
-    game.numberOfPlayers = 2;
-    const std::size_t before = session.Events().size();
-    DrawStartTokens();
-    const std::vector<std::string> events = session.Events();
-    std::vector<std::string> puts(events.begin() + static_cast<long>(before), events.end());
+    for (const int players : {2, 4}) {
+        game.numberOfPlayers = static_cast<int16>(players);
+        const std::size_t before = session.Events().size();
+        DrawStartTokens();
+        const std::vector<std::string> events = session.Events();
 
-    std::vector<std::string> expected;
-    for (int player = 1; player <= 2; ++player)
-        for (int token = 1; token <= 4; ++token) {
-            const Area a = Locate(player, token, PathStart);
-            expected.push_back("put 0 " + std::to_string(a.x) + " " + std::to_string(a.y) +
-                               " 13 10 0");
-        }
-    EXPECT_EQ(puts, expected);
-
-    // And with four players every spot of every box agrees.
-    game.numberOfPlayers = 4;
-    DrawStartTokens();
-    for (int player = 1; player <= 4; ++player)
-        for (int token = 1; token <= 4; ++token) {
-            const Area a = Locate(player, token, PathStart);
-            EXPECT_EQ(session.PixelOnPage(0, a.x + 6, a.y + 5),
-                      (std::array<int, 5>{0, LightMagenta, Brown, Cyan, DarkGray})[token]);
-            EXPECT_EQ(session.PixelOnPage(0, a.x, a.y), Black);
-        }
+        std::vector<std::string> expected;
+        for (int player = 1; player <= players; ++player)
+            for (int token = 1; token <= 4; ++token) {
+                const Area a = Locate(player, token, PathStart);
+                expected.push_back("put 0 " + std::to_string(a.x) + " " + std::to_string(a.y) +
+                                   " 13 10 0");
+            }
+        EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<long>(before), events.end()),
+                  expected)
+            << players << " players";
+    }
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ using platform::headless::Session;
 // its snapshot in boardPicture, the 8 x 8 font and centred text selected.
 void SetUpGameScreen() {
     game = GameState{};
+    RegisterBGIdriver(BuiltInEgaVgaDriver());
     InitGraph(game.graphDriver, game.graphMode, "");
+    ASSERT_EQ(game.graphDriver, EGA);
     SetActivePage(0);
     SetVisualPage(0);
     PutImage(0, 0, StoredBoardPicture(), CopyPut);
