@@ -249,7 +249,6 @@ void HandleCardSeven() {
             game.cardValue = game.splitFirst;
             Delay(500);
             ClearSplitMarks();
-            game.noSplitPartMove = 0;
             AnalyseSplitFirstPart();
             // No token can take these spaces: FIRST would accept no number.
             bool anyFirst = false;
