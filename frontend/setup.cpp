@@ -119,15 +119,22 @@ void ReadName() {
 
     game.nameInput = "";
     do {
-        game.nameInput = game.nameInput.str() + key;
-        if (game.nameInput == std::string_view("\r", 1)) break;
-        WriteChar(key);
+        if (key == 0) {
+            ReadKey();  // a function or arrow key has no place in a name
+        } else if (static_cast<unsigned char>(key) >= ' ' || key == KeyEnter) {
+            game.nameInput = game.nameInput.str() + key;
+            if (game.nameInput == std::string_view("\r", 1)) break;
+            WriteChar(key);
+        }  // other control keys (Esc, Tab, a leading Backspace) are not typed
         key = ReadKey();
         while (key == KeyBackspace) {
-            if (!game.nameInput.empty()) game.nameInput = game.nameInput.view().substr(0, game.nameInput.size() - 1);
-            CursorLeft();
-            WriteChar(' ');
-            CursorLeft();
+            // With nothing typed there is nothing to rub out, not even the row's label.
+            if (!game.nameInput.empty()) {
+                game.nameInput = game.nameInput.view().substr(0, game.nameInput.size() - 1);
+                CursorLeft();
+                WriteChar(' ');
+                CursorLeft();
+            }
             key = ReadKey();
         }
     } while (key != KeyEnter);
@@ -198,7 +205,7 @@ void ShowCredits() {
     ClrScr();
     WriteAt(5, 4, LightGray, "Trademark notice:");
     WriteAt(6, 5, LightGray, "ZABRO!");
-    WriteAt(6, 6, LightGray, "is a registered trademark of its holder.");
+    WriteAt(6, 6, LightGray, "is a trademark of the Zabro team.");
     WriteAt(30, 9, LightGreen, "This computer animated version of the ZABRO!");
     WriteAt(31, 10, LightGreen, "game was programmed by the Zabro team");
     WriteAt(32, 11, LightGreen, "for free distribution.");

@@ -87,6 +87,9 @@ const EntryCase EntryCases[] = {
     {"NameOfBlanksEndsTheEntry", "Ann{Enter}Bob{Enter}   {Enter}", {"Ann", "Bob"}, 0},
     {"LoneBlankEndsTheEntry", "Ann{Enter}Bob{Enter} {Enter}", {"Ann", "Bob"}, 0},
     {"EscWithAnotherKeyBehindIsDropped", "{Esc}{ahead}Ann{Enter}Bob{Enter}{Enter}", {"Ann", "Bob"}, 0},
+    // Keys that type nothing never end up inside a name.
+    {"LeadingBackspaceTypesNothing", "{Backspace}Ann{Enter}Bob{Enter}{Enter}", {"Ann", "Bob"}, 0},
+    {"ControlKeysTypeNothing", "{Esc}A{Tab}nn{Enter}B{F1}ob{Up}{Enter}{Enter}", {"Ann", "Bob"}, 0},
 };
 
 class PlayerEntry : public SetupTest, public ::testing::WithParamInterface<EntryCase> {};
@@ -124,6 +127,12 @@ TEST_F(SetupTest, BackspaceBlanksTheCellOnScreen) {
     const auto lines = platform::TextScreenLines();
     EXPECT_EQ(At(lines[11], 31, 13), "1> Ann ......");
     EXPECT_TRUE(HasEvent(ConsoleEvent(37, 12, 15, " ")));
+}
+
+TEST_F(SetupTest, BackspaceOnAnEmptyNameLeavesTheRowLabel) {
+    ASSERT_EQ(Run("{Backspace}{Backspace}{Backspace}"), ScriptRanOut);
+    const auto lines = platform::TextScreenLines();
+    EXPECT_EQ(At(lines[11], 31, 13), "1> ..........");
 }
 
 TEST_F(SetupTest, LeftoverDotsAreClearedAfterAName) {
