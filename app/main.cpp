@@ -79,13 +79,20 @@ int RunHeadless(const CommandLine& line) {
     return status;
 }
 
-int RunInWindow([[maybe_unused]] const CommandLine& line) {
 #ifdef ZABRO_HAS_WINDOW
-    platform::sdl::Options options{};
-    // Set only what the window backend offers.
+// Sets only what the window backend offers.
+template <typename WindowOptions>
+void ApplyWindowOptions(WindowOptions& options, const CommandLine& line) {
     if constexpr (requires { options.fullscreen = true; }) options.fullscreen = line.fullscreen;
     if constexpr (requires { options.scale = 1; })
         if (line.scale) options.scale = *line.scale;
+}
+#endif
+
+int RunInWindow([[maybe_unused]] const CommandLine& line) {
+#ifdef ZABRO_HAS_WINDOW
+    platform::sdl::Options options{};
+    ApplyWindowOptions(options, line);
     std::unique_ptr<platform::Host> host = platform::sdl::CreateHost(options);
     if (!host) return NoWindow;   // the backend has said why
     platform::SetHost(host.get());

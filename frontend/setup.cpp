@@ -156,8 +156,8 @@ void EnterPlayers() {
             ++i;
             TextColor(LightGray);
             GotoXY(31 - windowLeft + 1, 11 + i - windowTop + 1);
-            WriteNumber(i);
-            Write("> ..........");
+            // The number and its dots are one write, as one row of the list.
+            Write(std::to_string(i) + "> ..........");
             GotoXY(34 - windowLeft + 1, 11 + i - windowTop + 1);
             TextColor(White);
 
@@ -198,7 +198,7 @@ void ShowCredits() {
     ClrScr();
     WriteAt(5, 4, LightGray, "Trademark notice:");
     WriteAt(6, 5, LightGray, "ZABRO!");
-    WriteAt(6, 6, LightGray, "is a trademark of the Zabro team.");
+    WriteAt(6, 6, LightGray, "is a registered trademark of its holder.");
     WriteAt(30, 9, LightGreen, "This computer animated version of the ZABRO!");
     WriteAt(31, 10, LightGreen, "game was programmed by the Zabro team");
     WriteAt(32, 11, LightGreen, "for free distribution.");

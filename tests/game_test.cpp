@@ -126,6 +126,11 @@ TEST(GameLoop, StartingWithTheOneAndTheTwoAndDrawingAgainTwice) {
     EXPECT_EQ(run.TextsAt("502 130 1 5 1 1 13"),
               (std::vector<std::string>{"\"1\"", "\"2\"", "\"2\"", "\"3\""}));
     EXPECT_EQ(run.Count("text 0 502 190 1 3 1 1 15 \"again\""), 2);
+    // The lone token is announced in the style the notice inherits: size 2,
+    // after the forward question of the second 2 and after the 2's handler
+    // has drawn the 3.
+    EXPECT_EQ(run.Count("text 0 502 225 1 2 1 1 10 \"Auto-Move\""), 2);
+    EXPECT_EQ(run.Count("text 0 550 255 1 2 1 1 2 \"3\""), 2);
     EXPECT_EQ(game.currentPlayer, 1);
     EXPECT_EQ(game.cardsDrawn, 4);
 

@@ -101,7 +101,7 @@ TEST_P(PlayerEntry, StoresTheNamesTyped) {
     EXPECT_EQ(CountEvents("\"two players. Try it again please.\""), c.apologies);
     EXPECT_TRUE(HasEvent("graphics"));
     if (fourNames) {
-        EXPECT_FALSE(HasEvent(ConsoleEvent(31, 16, 7, "5")));
+        EXPECT_FALSE(HasEvent(ConsoleEvent(31, 16, 7, "5> ..........")));
     }
 }
 
@@ -156,8 +156,7 @@ TEST_F(SetupTest, TitleScreenLayout) {
     EXPECT_TRUE(HasEvent(ConsoleEvent(60, 19, 9, "Welcome to a Game")));
     EXPECT_TRUE(HasEvent(ConsoleEvent(60, 20, 9, "    of ZABRO!    ")));
     EXPECT_TRUE(HasEvent(ConsoleEvent(26, 10, 13, "     Who are the players?")));
-    EXPECT_TRUE(HasEvent(ConsoleEvent(31, 12, 7, "1")));
-    EXPECT_TRUE(HasEvent(ConsoleEvent(32, 12, 7, "> ..........")));
+    EXPECT_TRUE(HasEvent(ConsoleEvent(31, 12, 7, "1> ..........")));
     // Our own lines, kept inside the first box.
     EXPECT_EQ(At(lines[3], 4, 18), "Copyright (c) 2026");
     EXPECT_EQ(At(lines[4], 4, 17), "by the Zabro team");
