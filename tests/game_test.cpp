@@ -42,6 +42,7 @@ std::string SetupKeys(int players) {
 struct Played {
     int status = 0;
     std::vector<std::string> events;   // trace lines without their times
+    std::vector<std::string> trace;    // the same lines with their times
 
     int Count(const std::string& line) const {
         return static_cast<int>(std::count(events.begin(), events.end(), line));
@@ -63,8 +64,11 @@ Played PlayGame(const std::string& keys, const std::string& deck) {
     Played run;
     run.status = session.Run(RunGame);
     run.events = session.Events();
+    run.trace = session.Trace();
     return run;
 }
+
+double TimeOf(const std::string& traceLine) { return std::stod(traceLine); }
 
 // The name at the top of the draw panel: whose turn it is.
 std::vector<std::string> TurnNames(const Played& run) {
@@ -135,6 +139,77 @@ TEST(GameLoop, StartingWithTheOneAndTheTwoAndDrawingAgainTwice) {
     for (int t : {2, 3, 4}) ExpectToken(1, t, 1, 500, 1);
     for (int t : {1, 2, 4}) ExpectToken(2, t, 1, 500, 1);
     EXPECT_EQ(game.slideHappened, 0);
+}
+
+// One fast-mode turn of a card whose token is asked for, as the player sees
+// it: the board captured first, the draw panel and the status bar, the labels
+// hidden once the key is read, "Press Any Key" erased and the card's name
+// held for a second; then the chosen token named before it moves, and the
+// panel cleared after the move, before the next turn's capture.
+TEST(GameLoop, AFastModeTurnOnScreen) {
+    // Ann starts token 1 with a 1 and moves it on with a 3, starts token 2
+    // with the next 1, then picks token 2 for a 5; Bob's 3s find no move.
+    const Played run = PlayGame(SetupKeys(2) + " 1    s2  2", "1,10,11,12,2,13,18");
+    ASSERT_EQ(run.status, 3);
+    const auto& events = run.events;
+    const auto name = std::find(events.rbegin(), events.rend(), "text 0 502 30 1 3 1 1 14 \"ANN\"");
+    ASSERT_NE(name, events.rend());
+    const auto first = static_cast<std::size_t>(events.rend() - name) - 1 - 4;
+
+    const std::vector<std::string> turn = {
+        "get 0 0 0 368 285",
+        "bar 0 372 0 638 285 0",
+        "bar 0 412 82 600 189 4",
+        "bar 0 416 85 596 186 8",
+        "text 0 502 30 1 3 1 1 14 \"ANN\"",
+        "text 0 502 112 1 2 1 1 7 \"Draw\"",
+        "text 0 502 150 1 2 1 1 14 \"Your Card\"",
+        "text 0 502 260 1 1 1 1 15 \"Press Any Key\"",
+        "bar 0 0 324 639 336 1",
+        "rect 0 0 324 639 336 10",
+        "text 0 65 331 0 1 1 1 7 \"F1-SoundOn\"",
+        "text 0 165 331 0 1 1 1 7 \"F2-Quit\"",
+        "text 0 265 331 0 1 1 1 7 \"F3-MusicOn\"",
+        "text 0 385 331 0 1 1 1 7 \"F4-FastMode\"",
+        "text 0 525 331 0 1 1 1 7 \"F5-Instructions\"",
+        "key 32",
+        "text 0 65 331 0 1 1 1 1 \"F1-SoundOn\"",
+        "text 0 165 331 0 1 1 1 1 \"F2-Quit\"",
+        "text 0 265 331 0 1 1 1 1 \"F3-MusicOn\"",
+        "text 0 385 331 0 1 1 1 1 \"F4-FastMode\"",
+        "text 0 525 331 0 1 1 1 1 \"F5-Instructions\"",
+        "text 0 502 331 0 1 1 1 7 \"Ctrl-Break to quit\"",
+        "active 0",
+        "visual 0",
+        "text 0 502 260 1 1 1 1 0 \"Press Any Key\"",
+        "bar 0 416 85 596 186 8",
+        "text 0 502 130 1 5 1 1 13 \"5\"",
+    };
+    ASSERT_LE(first + turn.size() + 1, events.size());
+    EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<std::ptrdiff_t>(first),
+                                       events.begin() + static_cast<std::ptrdiff_t>(first + turn.size())),
+              turn);
+    const std::size_t big = first + turn.size() - 1;
+    EXPECT_EQ(TimeOf(run.trace[big + 1]) - TimeOf(run.trace[big]), 1000);
+
+    const std::vector<std::string> announced = {
+        "bar 0 400 100 600 195 0",
+        "text 0 502 115 1 2 1 1 15 \"and is\"",
+        "text 0 502 145 1 2 1 1 15 \"moving token\"",
+        "text 0 480 175 1 2 1 1 15 \"Number\"",
+        "text 0 540 175 1 2 1 1 14 \"2\"",
+        "put 0 0 0 369 286 0",   // the move starts from the board snapshot
+    };
+    const auto bar = std::search(events.begin() + static_cast<std::ptrdiff_t>(big), events.end(),
+                                 announced.begin(), announced.end());
+    EXPECT_NE(bar, events.end());
+    // After the move the panel is cleared, then the next turn captures the board.
+    const auto capture = std::find(events.rbegin(), events.rend(), "get 0 0 0 368 285");
+    ASSERT_LT(capture + 1, events.rend());
+    EXPECT_EQ(capture[1], "bar 0 372 0 638 285 0");
+    EXPECT_EQ(game.currentPlayer, 2);
+    ExpectToken(1, 1, 5, 50, 0);
+    ExpectToken(1, 2, 7, 52, 0);   // on its own slide's start: no slide
 }
 
 // The turn executor alone, on a prepared board.
@@ -275,7 +350,36 @@ TEST(WholeGame, AnnWinsAndTheProgramEndsWithStatusZero) {
     EXPECT_EQ(count(" text 0 502 90 1 3 1 1 13 \"CONGRATULATIONS\""), 4);
     EXPECT_EQ(count(" text 0 502 180 1 4 1 1 15 \"ALL of them !!\""), 1);
     EXPECT_EQ(count(" text 0 502 250 1 4 1 1 15 \"WINNER !!!\""), 1);
-    // The winner screen blacks the board out by putting it over itself.
+    // The winner screen: the names and the four tokens, half a second, the
+    // board blacked out by putting it over itself, the thanks; two seconds
+    // after the last second's pause the text screen.
+    const auto winner = trace.find(" text 0 502 45 1 2 1 1 14 \"CONGRATULATIONS\"\n");
+    ASSERT_NE(winner, std::string::npos);
+    const auto lineStart = trace.rfind('\n', winner) + 1;
+    const double shown = std::stod(trace.substr(lineStart));
+    std::vector<std::string> lines;
+    for (std::size_t at = lineStart; at < trace.size() && lines.size() < 13;) {
+        const auto end = trace.find('\n', at);
+        const std::string line = trace.substr(at, end - at);
+        const auto space = line.find(' ');
+        lines.push_back(std::to_string(static_cast<int>(std::stod(line) - shown)) + line.substr(space));
+        at = end + 1;
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "0 text 0 502 45 1 2 1 1 14 \"CONGRATULATIONS\"",
+                         "0 text 0 502 90 1 3 1 1 14 \"ANN\"",
+                         "0 put 0 452 139 13 10 0",
+                         "0 put 0 484 139 13 10 0",
+                         "0 put 0 516 139 13 10 0",
+                         "0 put 0 548 139 13 10 0",
+                         "0 text 0 502 200 1 3 1 1 10 \"is the\"",
+                         "0 text 0 502 250 1 4 1 1 15 \"WINNER !!!\"",
+                         "500 get 0 0 0 368 285",
+                         "500 put 0 0 0 369 286 1",
+                         "510 text 0 20 155 1 3 0 1 10 \"Thank You for playing\"",
+                         "510 text 0 20 210 1 3 0 1 12 \"        ZABRO!         \"",
+                         "3510 textmode",
+                     }));
     EXPECT_EQ(count(" put 0 0 0 369 286 1\n"), 1);
     EXPECT_EQ(trace.substr(trace.size() - 8), " exit 0\n");
 }
