@@ -117,6 +117,47 @@ TEST_F(CardEleven, ExchangeAndSlides) {
     }
 }
 
+// The name question with four players (names in size 1 at 20q + 130, the
+// typed name echoed from cell (63, 19)), the target's panel under a bar from
+// y 100 unscaled, and the bar after a diamond-square refusal.
+TEST_F(CardEleven, NameQuestionAndTargetScreens) {
+    NewGame(4);
+    PutOn({1, 1, 10});
+    PutOn({2, 1, 46});
+    PutOn({2, 2, 30});
+    PutOn({3, 1, 40});
+    PutOn({4, 1, 50});
+    Play(11, "11", "Ebob{Enter}1Ecy{Enter}", HandleCardEleven);
+    EXPECT_TRUE(InOrder({
+        Centre(502, 170, 1, Green, "BOB"),
+        Centre(502, 190, 1, Red, "CY"),
+        Centre(502, 210, 1, Blue, "DI"),
+        Centre(502, 105, 1, LightMagenta, "Exchange with"),
+        Centre(502, 130, 1, LightMagenta, "who ?"),
+        Left(420, 232, 1, LightGray, "Player"),
+        Left(420, 257, 1, LightGray, "Name: ______"),
+        Key('b'),
+        Console(63, 19, White, "b"),
+        Console(65, 19, White, "b"),
+        Key('\r'),
+        Centre(502, 55, 2, White, "has drawn an"),
+        Centre(502, 80, 2, LightRed, "11"),
+        Bar(384, 100, 630, 279, Black),
+        Centre(502, 105, 2, LightMagenta, "You can"),
+        Centre(502, 130, 2, LightMagenta, "Exchange with"),
+        Centre(502, 175, 2, Green, "BOB"),
+        Key('1'),
+        Centre(502, 70, 2, Yellow, "OOPS !  Try Another"),
+        Bar(384, 77, 630, 279, Black),
+        Key('E'),
+        Key('c'),
+        Centre(502, 175, 2, Red, "CY"),
+    }));
+    ExpectOn({1, 1, 40});
+    ExpectOn({3, 1, 10});
+    ExpectOn({2, 1, 46});
+}
+
 TEST_F(CardEleven, ExchangeScreenAndTones) {
     PutOn({1, 1, 10});
     PutOn({2, 1, 30});

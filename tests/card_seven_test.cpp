@@ -107,6 +107,9 @@ TEST_F(CardSeven, SplitDialogueScreens) {
         Centre(502, 80, 2, LightGreen, "Setup so far :"),
         Console(58, 9, LightGray, "#1 -> 3 spaces"),
         Centre(502, 80, 2, Black, "Setup so far :"),
+        // The summary line goes: blanks over it, then the line in black.
+        Console(55, 9, LightGray, std::string(18, ' ')),
+        Console(58, 9, Black, "#1 -> 3 spaces"),
         Centre(502, 150, 2, LightGray, "SECOND"),
         Key('3'),
         Centre(502, 80, 2, LightGreen, "Final Setup :"),
@@ -122,6 +125,28 @@ TEST_F(CardSeven, SplitDialogueScreens) {
                          TimeOf(Centre(502, 80, 2, LightGreen, "Setup so far :")),
                      2000);
     EXPECT_EQ(PathsOf(1), (std::array<int, 4>{13, 20, 34, 1}));
+}
+
+// Neither a split nor a whole seven: after the two boxes, the forfeit panel
+// stays two and a half seconds.
+TEST_F(CardSeven, ForfeitPanel) {
+    PutAll(1, {62, 1, 1, 1});
+    Play(7, "7", "", HandleCardSeven);
+    EXPECT_TRUE(InOrder({
+        Centre(502, 105, 2, LightCyan, "NO Split "),
+        Centre(502, 105, 2, LightCyan, "NO Move"),
+        Centre(502, 25, 3, Yellow, "ANN"),
+        Centre(502, 55, 2, White, "has drawn a"),
+        Centre(502, 80, 2, LightRed, "7"),
+        Left(435, 115, 2, LightGreen, "ZABRO,"),
+        Left(525, 115, 2, LightGray, "But"),
+        Centre(502, 140, 2, LightGray, "since there"),
+        Centre(502, 170, 2, LightGray, "is NO Move"),
+        Centre(502, 200, 2, LightGray, "available,"),
+        Centre(502, 230, 2, LightGray, "Your Turn is"),
+        Centre(502, 260, 2, LightGray, "Forfeited."),
+    }));
+    EXPECT_DOUBLE_EQ(start + elapsed - TimeOf(Centre(502, 260, 2, LightGray, "Forfeited.")), 2500);
 }
 
 }  // namespace

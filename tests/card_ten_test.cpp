@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "rules/card_ten.h"
@@ -94,6 +95,38 @@ TEST_F(CardTen, ChoiceScreen) {
     twice.push_back(Centre(502, 175, 2, LightMagenta, "10 Spaces ?"));
     EXPECT_TRUE(InOrder(twice));
     EXPECT_EQ(Count("tone 400"), 1);
+}
+
+// With one move possible its option stays in its place, "Computer is
+// Thinking !" fills the other's, and the program goes on after 800 ms.
+TEST_F(CardTen, LoneOptionPanels) {
+    struct Case {
+        const char* name;
+        std::array<int, 4> before;
+        std::vector<std::string> panel;
+    };
+    const Case cases[] = {
+        {"only forward", {2, 1, 1, 1},
+         {Left(435, 210, 2, White, "Move"), Left(500, 210, 2, LightGreen, "F"),
+          Left(514, 210, 2, LightGray, "orward"), Centre(502, 240, 2, White, "10 spaces ?"),
+          Centre(502, 120, 2, LightGreen, "Computer is"), Centre(502, 150, 2, LightGreen, "Thinking !")}},
+        {"only back", {57, 1, 1, 1},
+         {Left(435, 120, 2, White, "Move"), Left(500, 120, 2, LightGreen, "B"),
+          Left(515, 120, 2, LightGray, "ackward"), Centre(502, 150, 2, White, "1 space ."),
+          Centre(502, 210, 2, LightGreen, "Computer is"), Centre(502, 240, 2, LightGreen, "Thinking !")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewGame(2);
+        PutAll(1, c.before);
+        Play(10, "10", "", HandleCardTen);
+        std::vector<std::string> order = {Centre(502, 80, 2, LightRed, "10")};
+        order.insert(order.end(), c.panel.begin(), c.panel.end());
+        order.push_back(Centre(502, 225, 2, LightGreen, "Auto-Move"));
+        EXPECT_TRUE(InOrder(order));
+        EXPECT_DOUBLE_EQ(TimeOf(Centre(502, 225, 2, LightGreen, "Auto-Move")) - TimeOf(c.panel.back()), 800);
+        EXPECT_EQ(Count("tone 400"), 0);
+    }
 }
 
 }  // namespace

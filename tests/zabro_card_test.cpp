@@ -103,6 +103,45 @@ TEST_F(ZabroCard, BumpAndSlides) {
     }
 }
 
+// The name question with four players, the target's panel under its two
+// bars (from y 100 unscaled, then from design y 100), and the bar after a
+// diamond-square refusal.
+TEST_F(ZabroCard, NameQuestionAndTargetScreens) {
+    NewGame(4);
+    PutOn({2, 1, 46});
+    PutOn({2, 2, 30});
+    PutOn({3, 1, 40});
+    PutOn({4, 1, 50});
+    Play(13, "ZABRO", "1bob{Enter}1cy{Enter}", HandleZabroCard);
+    EXPECT_TRUE(InOrder({
+        Centre(502, 170, 1, Green, "BOB"),
+        Centre(502, 190, 1, Red, "CY"),
+        Centre(502, 210, 1, Blue, "DI"),
+        Centre(502, 105, 1, LightMagenta, "Which Player"),
+        Centre(502, 130, 1, LightMagenta, "will you bump ?"),
+        Left(420, 232, 1, LightGray, "Player"),
+        Left(420, 257, 1, LightGray, "Name: ______"),
+        Key('b'),
+        Console(63, 19, White, "b"),
+        Console(65, 19, White, "b"),
+        Bar(384, 100, 630, 279, Black),
+        Centre(502, 25, 3, Yellow, "ANN"),
+        Centre(502, 55, 2, White, "has drawn a"),
+        Centre(502, 80, 2, LightRed, "ZABRO"),
+        Bar(384, 155, 630, 279, Black),
+        Centre(502, 105, 2, LightMagenta, "OK. . .You will"),
+        Centre(502, 130, 2, LightMagenta, "be Bumping"),
+        Centre(502, 175, 2, Green, "BOB"),
+        Centre(502, 245, 2, LightMagenta, "Token/Person"),
+        Bar(384, 77, 630, 279, Black),
+        Key('c'),
+        Centre(502, 175, 2, Red, "CY"),
+    }));
+    ExpectOn({1, 1, 40});
+    ExpectOn({3, 1, 500});
+    ExpectOn({2, 1, 46});
+}
+
 TEST_F(ZabroCard, BumpScreenAndTones) {
     PutOn({1, 2, 20});
     PutOn({1, 3, 25});
