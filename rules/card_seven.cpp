@@ -23,8 +23,9 @@
 
 namespace {
 
-// The other players' slides in the mover's path positions: a first part that
-// lands on a start sweeps the whole range, the second token included.
+// The other players' slides in the mover's path positions, start to end: a
+// first part that lands on a start slides to the end and sweeps the whole
+// range, the second token included.
 struct WipeOutRange {
     int slideStart;
     int last;
@@ -146,8 +147,19 @@ void ShowSetupSoFar() {
     WriteSplitLine(9, Black, game.splitFirstToken, game.splitFirst);
 }
 
+// The square where the first token comes to rest: a landing on another
+// colour's slide start carries it on to the slide's end.
+int FirstPartRestsOn() {
+    const int landing = Token(game.currentPlayer, game.splitFirstToken).pathPosition + game.splitFirst;
+    for (const WipeOutRange& range : WipeOutRanges)
+        if (landing == range.slideStart) return range.last;
+    return landing;
+}
+
+// Both tokens would end on one square: the second may not land where the
+// first comes to rest, at its landing square or at the end of its slide.
 bool LandOnSameSquare() {
-    const int first = Token(game.currentPlayer, game.splitFirstToken).pathPosition + game.splitFirst;
+    const int first = FirstPartRestsOn();
     const int second = Token(game.currentPlayer, game.splitSecondToken).pathPosition + game.splitSecond;
     return first < 66 && second < 66 && first == second;
 }

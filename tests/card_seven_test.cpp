@@ -30,6 +30,9 @@ TEST_F(CardSeven, Turns) {
          {"FIRST", "SECOND", "Final Setup :"}, {"Auto-Select"}},
         {"both parts on one square", {10, 9, 1, 1}, "S31 7F1", {17, 9, 1, 1},
          {"I Can NOT", "Do Your", "Request", "Press Any Key"}, {"Final Setup :"}},
+        // 13 + 1 lands on a slide start and slides on to 17, where 11 + 6 would land.
+        {"the second would land where the first ends its slide", {13, 11, 1, 1}, "S11 7F1", {20, 11, 1, 1},
+         {"I Can NOT", "Request"}, {"Final Setup :"}},
         {"first part would sweep the second off a slide", {10, 16, 1, 1}, "S417F2", {10, 23, 1, 1},
          {"Your Last WILL", "WipeOut your", "Own Token"}, {"Final Setup :"}},
         {"first part slides, the second stands past the slide", {10, 18, 1, 1}, "S41Y", {17, 21, 1, 1},
