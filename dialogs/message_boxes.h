@@ -4,10 +4,14 @@
 #include <initializer_list>
 #include <string_view>
 
+// The brown rim, the red rim and the black field of a box, without the black
+// panel bar that a box draws first: BoxFrameA for the one-line boxes at
+// y = 112, BoxFrameB for the two-line boxes at y = 105 and 130.
 void BoxFrameA();
 void BoxFrameB();
-// Draws the lines dark grey then yellow, twice. FlashTextFinish draws them a
-// last time in light cyan.
+// Draws the lines in dark grey and then in yellow, and that pair once more,
+// in the size and justification in force. FlashTextFinish draws them a last
+// time in light cyan.
 struct FlashLine {
     int x, y;
     std::string_view text;

@@ -1,29 +1,526 @@
-// Placeholder until the surface is built.
+// The graphics surface: two pages of 640 x 350 palette indices drawn through
+// the classic BGI calls, with the built-in 8 x 8 bitmap font and the stroked
+// Triplex font. Everything is clipped to the screen; nothing outside it is
+// ever touched.
 #include "platform/graphics.h"
 
-const void* BuiltInEgaVgaDriver() { return nullptr; }
-const void* BuiltInTriplexFont() { return nullptr; }
-int RegisterBGIdriver(const void*) { return 0; }
-int RegisterBGIfont(const void*) { return 0; }
-void InitGraph(int&, int&, std::string_view) {}
-int GraphResult() { return 0; }
-std::string GraphErrorMsg(int) { return {}; }
-void CloseGraph() {}
-int GetMaxX() { return 639; }
-int GetMaxY() { return 349; }
-void GetAspectRatio(int& xasp, int& yasp) { xasp = 7750; yasp = 10000; }
-void SetActivePage(int) {}
-void SetVisualPage(int) {}
-void SetColor(int) {}
-void SetFillStyle(int, int) {}
-void Bar(int, int, int, int) {}
-void SetLineStyle(int, unsigned, int) {}
-void Rectangle(int, int, int, int) {}
-void SetTextStyle(int, int, int) {}
-void SetTextJustify(int, int) {}
-void OutTextXY(int, int, std::string_view) {}
-int TextWidth(std::string_view) { return 0; }
-int TextHeight(std::string_view) { return 0; }
-unsigned ImageSize(int, int, int, int) { return 0; }
-void GetImage(int, int, int, int, std::span<std::uint8_t>) {}
-void PutImage(int, int, std::span<const std::uint8_t>, int) {}
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "platform/fonts.h"
+#include "platform/host.h"
+#include "platform/surface.h"
+
+namespace {
+
+using platform::surface::Height;
+using platform::surface::Width;
+
+// What the built-in driver and font "images" are: only their addresses
+// matter, registration recognises them.
+constexpr char driverImage[] = "EGA/VGA 640x350 16-colour two-page driver";
+constexpr char triplexImage[] = "Triplex stroked font";
+
+inline constexpr int grError = -11, grFontNotFound = -8, grInvalidMode = -10, grInvalidFontNum = -14;
+
+// Triplex scale per size, in thousandths of a font unit per pixel: x, then y
+// a little smaller for the tall pixels of the 640 x 350 screen. Sizes 1 to 5
+// are chosen so that every text of the game fits where it is drawn.
+struct StrokeScale {
+    int x, y;
+};
+constexpr StrokeScale triplexScales[11] = {
+    {900, 800},                                                       // 0: as size 4
+    {500, 440},  {600, 530},  {720, 640},  {900, 800},  {1400, 1240},  // 1..5
+    {1700, 1500}, {2000, 1760}, {2300, 2030}, {2600, 2290}, {2900, 2550}};
+
+// Fill patterns 0..11, 8 x 8, most significant bit leftmost; clear bits are
+// painted in colour 0.
+constexpr std::uint8_t fillPatterns[12][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},                                  // empty
+    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},          // solid
+    {0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0},                      // lines
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},          // light slashes
+    {0x03, 0x06, 0x0C, 0x18, 0x30, 0x60, 0xC0, 0x81},          // slashes
+    {0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x03, 0x81},          // backslashes
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},          // light backslashes
+    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},          // hatch
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},          // cross hatch
+    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},          // interleave
+    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},          // wide dots
+    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00}};         // close dots
+
+// Line styles 0..3 as 16-bit masks; 4 is the caller's own pattern.
+constexpr unsigned linePatterns[4] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
+
+struct GraphState {
+    bool driverRegistered = false, fontRegistered = false, started = false;
+    int result = grOk;
+    int activePage = 0;
+    int colour = White;
+    int fillPattern = SolidFill, fillColour = White;
+    unsigned linePattern = 0xFFFF;
+    int thickness = 1;
+    int font = DefaultFont, direction = HorizDir, size = 1;
+    int horizontal = LeftText, vertical = TopText;
+};
+GraphState state;
+
+auto& Pages() { return platform::surface::TheDisplay().pages; }
+
+bool Tracing() { return platform::Tracing(); }
+
+void Trace(const std::string& line) { platform::TraceEvent(line); }
+
+std::string Fields(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += ' ' + std::to_string(v);
+    return s;
+}
+
+int FloorDiv(long long a, long long b) {
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return static_cast<int>(q);
+}
+
+inline void Plot(int x, int y, int colour) {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(Width) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(Height))
+        Pages()[state.activePage][y][x] = static_cast<std::uint8_t>(colour);
+}
+
+// Solid rectangle on the active page, corners in any order, clipped.
+void FillRect(int x1, int y1, int x2, int y2, int colour) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x1 = std::max(x1, 0), y1 = std::max(y1, 0);
+    x2 = std::min(x2, Width - 1), y2 = std::min(y2, Height - 1);
+    if (x1 > x2 || y1 > y2) return;
+    for (int y = y1; y <= y2; ++y)
+        std::memset(&Pages()[state.activePage][y][x1], colour, static_cast<std::size_t>(x2 - x1 + 1));
+}
+
+// A straight line in the current line style, 1 or 3 pixels thick.
+void Line(int x0, int y0, int x1, int y1, int colour, unsigned pattern, int thickness) {
+    const int margin = thickness > 1 ? 1 : 0;
+    if ((x0 < -margin && x1 < -margin) || (y0 < -margin && y1 < -margin) ||
+        (x0 >= Width + margin && x1 >= Width + margin) || (y0 >= Height + margin && y1 >= Height + margin))
+        return;
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const bool flat = dx >= -dy;
+    int err = dx + dy;
+    for (unsigned step = 0;; ++step) {
+        if (pattern & (0x8000u >> (step & 15))) {
+            Plot(x0, y0, colour);
+            for (int m = 1; m <= margin; ++m) {
+                if (flat) Plot(x0, y0 - m, colour), Plot(x0, y0 + m, colour);
+                else Plot(x0 - m, y0, colour), Plot(x0 + m, y0, colour);
+            }
+        }
+        if (x0 == x1 && y0 == y1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x0 += sx;
+        if (e2 <= dx) err += dx, y0 += sy;
+    }
+}
+
+// --- Text -------------------------------------------------------------------
+
+const platform::fonts::TriplexGlyph* StrokeGlyphOf(unsigned char c) {
+    if (c < 32 || c > 126) return nullptr;
+    return &platform::fonts::TriplexGlyphs[c - 32];
+}
+
+int StrokeAdvance(unsigned char c) {
+    const auto* g = StrokeGlyphOf(c);
+    if (!g) g = StrokeGlyphOf(' ');  // characters the font lacks take a blank's room
+    return g->right - g->left;
+}
+
+StrokeScale CurrentStrokeScale() { return triplexScales[std::clamp(state.size, 0, 10)]; }
+
+int BitmapScale() { return std::clamp(state.size, 1, 10); }
+
+int WidthOf(std::string_view text) {
+    if (state.font == TriplexFont) {
+        long long units = 0;
+        for (unsigned char c : text) units += StrokeAdvance(c);
+        return FloorDiv(units * CurrentStrokeScale().x + 500, 1000);
+    }
+    return static_cast<int>(text.size()) * 8 * BitmapScale();
+}
+
+// Where a font row lands, relative to the y of a text centred on its capitals.
+int StrokeRowOffset(int fontY, int scaleY) {
+    constexpr int anchorTwice = platform::fonts::TriplexCapTop + platform::fonts::TriplexBaseline;
+    return FloorDiv(static_cast<long long>(2 * fontY - anchorTwice) * scaleY + 1000, 2000);
+}
+
+// The capital height in pixels, as drawn.
+int HeightOf() {
+    if (state.font == TriplexFont) {
+        const int scaleY = CurrentStrokeScale().y;
+        return StrokeRowOffset(platform::fonts::TriplexBaseline, scaleY) -
+               StrokeRowOffset(platform::fonts::TriplexCapTop, scaleY) + 1;
+    }
+    return 8 * BitmapScale();
+}
+
+int LeftEdge(int x, int width) {
+    if (state.horizontal == CenterText) return x - width / 2;
+    if (state.horizontal == RightText) return x - width;
+    return x;
+}
+
+void DrawBitmapText(int x, int y, std::string_view text) {
+    const int n = BitmapScale();
+    const int height = 8 * n;
+    int top = y;
+    if (state.vertical == CenterText) top = y - height / 2;
+    if (state.vertical == BottomText) top = y - height + 1;
+    int left = LeftEdge(x, WidthOf(text));
+    for (unsigned char c : text) {
+        const std::uint8_t* glyph = platform::fonts::Glyphs8x8[c];
+        for (int r = 0; r < 8; ++r)
+            for (int b = 0; b < 8; ++b)
+                if (glyph[r] & (0x80 >> b)) {
+                    if (n == 1) Plot(left + b, top + r, state.colour);
+                    else FillRect(left + b * n, top + r * n, left + b * n + n - 1, top + r * n + n - 1, state.colour);
+                }
+        left += 8 * n;
+    }
+}
+
+// Stroked text is placed on the capitals: centred vertically means the middle
+// of the capital height is on y, top means the capitals' top, bottom the
+// lowest descender.
+void DrawStrokeText(int x, int y, std::string_view text) {
+    using namespace platform::fonts;
+    const StrokeScale scale = CurrentStrokeScale();
+    int anchorTwice = TriplexCapTop + TriplexBaseline;  // the middle of the capitals, doubled
+    if (state.vertical == TopText) anchorTwice = 2 * TriplexCapTop;
+    if (state.vertical == BottomText) anchorTwice = 2 * TriplexDescent;
+    const int left = LeftEdge(x, WidthOf(text));
+    auto px = [&](long long units) { return left + FloorDiv(units * scale.x + 500, 1000); };
+    auto py = [&](int fy) { return y + FloorDiv(static_cast<long long>(2 * fy - anchorTwice) * scale.y + 1000, 2000); };
+    long long pen = 0;
+    for (unsigned char c : text) {
+        if (const TriplexGlyph* g = StrokeGlyphOf(c)) {
+            bool penDown = false;
+            int lastX = 0, lastY = 0;
+            for (int i = g->first; i < g->first + g->count; ++i) {
+                if (TriplexPoints[i][0] == TriplexPenUp) {
+                    penDown = false;
+                    continue;
+                }
+                const int nx = px(pen + TriplexPoints[i][0] - g->left), ny = py(TriplexPoints[i][1]);
+                if (penDown) Line(lastX, lastY, nx, ny, state.colour, 0xFFFF, 1);
+                else Plot(nx, ny, state.colour);
+                lastX = nx, lastY = ny, penDown = true;
+            }
+        }
+        pen += StrokeAdvance(c);
+    }
+}
+
+// --- Images -----------------------------------------------------------------
+
+// Byte i of Spread[b] is bit 7 - i of b: eight pixels of one plane at once.
+constexpr std::array<std::uint64_t, 256> MakeSpread() {
+    std::array<std::uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (0x80 >> i)) t[b] |= std::uint64_t{1} << (8 * i);
+    return t;
+}
+constexpr std::array<std::uint64_t, 256> Spread = MakeSpread();
+
+// The inverse: bit 0 of each of eight bytes packed into one byte, first byte
+// as the most significant bit.
+inline std::uint8_t Gather(std::uint64_t bits) {
+    return static_cast<std::uint8_t>(((bits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+}
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+
+std::size_t StripBytes(int width) { return static_cast<std::size_t>(width + 7) / 8; }
+
+std::size_t ImageBytes(int width, int height) { return 4 + static_cast<std::size_t>(height) * 4 * StripBytes(width); }
+
+// One row of an image as pixels, in whole 8-pixel groups (the format's widest).
+std::uint8_t scratchRow[0x10000 + 8];
+
+}  // namespace
+
+const void* BuiltInEgaVgaDriver() { return driverImage; }
+const void* BuiltInTriplexFont() { return triplexImage; }
+
+int RegisterBGIdriver(const void* driver) {
+    if (driver != driverImage) return state.result = grInvalidDriver;
+    state.driverRegistered = true;
+    return EGA;
+}
+
+int RegisterBGIfont(const void* font) {
+    if (font != triplexImage) return state.result = grInvalidFont;
+    state.fontRegistered = true;
+    return TriplexFont;
+}
+
+void InitGraph(int& graphDriver, int& graphMode, std::string_view) {
+    if (!state.driverRegistered) {
+        // No driver in memory, and the program carries no driver files.
+        graphDriver = state.result = grFileNotFound;
+        return;
+    }
+    if (graphDriver != Detect && graphDriver != EGA) {
+        graphDriver = state.result = grNotDetected;
+        return;
+    }
+    if (graphDriver == EGA && graphMode != EGAHi) {
+        graphDriver = state.result = grInvalidMode;
+        return;
+    }
+    graphDriver = EGA;
+    graphMode = EGAHi;
+    const bool driverRegistered = state.driverRegistered, fontRegistered = state.fontRegistered;
+    state = GraphState{};
+    state.driverRegistered = driverRegistered;
+    state.fontRegistered = fontRegistered;
+    state.started = true;
+    auto& display = platform::surface::TheDisplay();
+    std::memset(display.pages, 0, sizeof display.pages);
+    display.graphicsMode = true;
+    display.visualPage = 0;
+    platform::surface::Changed();
+    if (Tracing()) Trace("graphics");
+}
+
+int GraphResult() { return std::exchange(state.result, grOk); }
+
+std::string GraphErrorMsg(int code) {
+    switch (code) {
+        case grOk: return "No error";
+        case grNoInitGraph: return "Graphics not initialized (use InitGraph)";
+        case grNotDetected: return "Graphics hardware not detected";
+        case grFileNotFound: return "Device driver file not found";
+        case grInvalidDriver: return "Invalid device driver file";
+        case grNoLoadMem: return "Not enough memory to load driver";
+        case -6: return "Out of memory in scan fill";
+        case -7: return "Out of memory in flood fill";
+        case grFontNotFound: return "Font file not found";
+        case -9: return "Not enough memory to load font";
+        case grInvalidMode: return "Invalid graphics mode for selected driver";
+        case grError: return "Graphics error";
+        case -12: return "Graphics I/O error";
+        case grInvalidFont: return "Invalid font file";
+        case grInvalidFontNum: return "Invalid font number";
+        case -15: return "Invalid device number";
+        case -18: return "Invalid version number";
+        default: return "Graphics error (" + std::to_string(code) + ")";
+    }
+}
+
+void CloseGraph() {
+    if (!state.started) return;
+    state.started = false;
+    // Back to the text mode the program started in; setting the mode blanks
+    // the text screen, the console keeps its window, cursor and colours.
+    auto& display = platform::surface::TheDisplay();
+    for (auto& row : display.text)
+        for (auto& cell : row) cell = platform::surface::TextCell{};
+    platform::surface::EnterTextMode();
+    if (Tracing()) Trace("closegraph");
+}
+
+int GetMaxX() { return Width - 1; }
+int GetMaxY() { return Height - 1; }
+void GetAspectRatio(int& xasp, int& yasp) {
+    xasp = 7750;
+    yasp = 10000;
+}
+
+void SetActivePage(int page) {
+    if (Tracing()) Trace("active" + Fields({page}));
+    if (page == 0 || page == 1) state.activePage = page;
+    else state.result = grError;
+}
+
+void SetVisualPage(int page) {
+    if (Tracing()) Trace("visual" + Fields({page}));
+    if (page != 0 && page != 1) {
+        state.result = grError;
+        return;
+    }
+    platform::surface::TheDisplay().visualPage = page;
+    platform::surface::Changed();
+}
+
+void SetColor(int colour) { state.colour = colour & 15; }
+
+void SetFillStyle(int pattern, int colour) {
+    if (pattern < 0 || pattern > 11) {
+        state.result = grError;
+        return;
+    }
+    state.fillPattern = pattern;
+    state.fillColour = colour & 15;
+}
+
+void Bar(int x1, int y1, int x2, int y2) {
+    if (Tracing()) Trace("bar" + Fields({state.activePage, x1, y1, x2, y2, state.fillColour}));
+    if (state.fillPattern == SolidFill) {
+        FillRect(x1, y1, x2, y2, state.fillColour);
+    } else {
+        if (x1 > x2) std::swap(x1, x2);
+        if (y1 > y2) std::swap(y1, y2);
+        const auto& rows = fillPatterns[state.fillPattern];
+        for (int y = std::max(y1, 0); y <= std::min(y2, Height - 1); ++y)
+            for (int x = std::max(x1, 0); x <= std::min(x2, Width - 1); ++x)
+                Pages()[state.activePage][y][x] =
+                    static_cast<std::uint8_t>((rows[y & 7] & (0x80 >> (x & 7))) ? state.fillColour : 0);
+    }
+    platform::surface::PageChanged(state.activePage);
+}
+
+void SetLineStyle(int style, unsigned pattern, int thickness) {
+    if (style < 0 || style > 4 || (thickness != 1 && thickness != 3)) {
+        state.result = grError;
+        return;
+    }
+    state.linePattern = style == 4 ? (pattern & 0xFFFF) : linePatterns[style];
+    state.thickness = thickness;
+}
+
+void Rectangle(int x1, int y1, int x2, int y2) {
+    if (Tracing()) Trace("rect" + Fields({state.activePage, x1, y1, x2, y2, state.colour}));
+    Line(x1, y1, x2, y1, state.colour, state.linePattern, state.thickness);
+    Line(x2, y1, x2, y2, state.colour, state.linePattern, state.thickness);
+    Line(x2, y2, x1, y2, state.colour, state.linePattern, state.thickness);
+    Line(x1, y2, x1, y1, state.colour, state.linePattern, state.thickness);
+    platform::surface::PageChanged(state.activePage);
+}
+
+void SetTextStyle(int font, int direction, int size) {
+    if (font != DefaultFont && font != TriplexFont) {
+        state.result = grInvalidFontNum;
+        return;
+    }
+    if (font == TriplexFont && !state.fontRegistered) {
+        // The stroked font exists only when registered; the bitmap font stays.
+        state.result = grFontNotFound;
+        font = DefaultFont;
+    }
+    state.font = font;
+    state.direction = direction;
+    state.size = std::clamp(size, font == TriplexFont ? 0 : 1, 10);
+}
+
+void SetTextJustify(int horizontal, int vertical) {
+    if (horizontal < 0 || horizontal > 2 || vertical < 0 || vertical > 2) {
+        state.result = grError;
+        return;
+    }
+    state.horizontal = horizontal;
+    state.vertical = vertical;
+}
+
+void OutTextXY(int x, int y, std::string_view text) {
+    if (Tracing())
+        Trace("text" + Fields({state.activePage, x, y, state.font, state.size, state.horizontal, state.vertical,
+                               state.colour}) +
+              ' ' + platform::TraceString(text));
+    if (state.font == TriplexFont) DrawStrokeText(x, y, text);
+    else DrawBitmapText(x, y, text);
+    platform::surface::PageChanged(state.activePage);
+}
+
+int TextWidth(std::string_view text) { return WidthOf(text); }
+
+int TextHeight(std::string_view) { return HeightOf(); }
+
+unsigned ImageSize(int x1, int y1, int x2, int y2) {
+    const int width = std::abs(x2 - x1) + 1, height = std::abs(y2 - y1) + 1;
+    return static_cast<unsigned>(ImageBytes(width, height));
+}
+
+void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
+    if (Tracing()) Trace("get" + Fields({state.activePage, x1, y1, x2, y2}));
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    const int width = x2 - x1 + 1, height = y2 - y1 + 1;
+    if (width > 0x10000 || height > 0x10000 || buffer.size() < ImageBytes(width, height)) {
+        state.result = grError;  // too big for the format or for the buffer
+        return;
+    }
+    buffer[0] = static_cast<std::uint8_t>(width - 1), buffer[1] = static_cast<std::uint8_t>((width - 1) >> 8);
+    buffer[2] = static_cast<std::uint8_t>(height - 1), buffer[3] = static_cast<std::uint8_t>((height - 1) >> 8);
+    const std::size_t strip = StripBytes(width);
+    // One row at a time: the pixels (0 outside the screen, and as padding)
+    // into a whole number of 8-pixel groups, then four plane bytes per group.
+    std::uint8_t* row = scratchRow;
+    const int from = std::max(x1, 0), to = std::min(x2, Width - 1);
+    std::uint8_t* out = buffer.data() + 4;
+    for (int r = 0; r < height; ++r, out += 4 * strip) {
+        const int y = y1 + r;
+        std::memset(row, 0, strip * 8);
+        if (y >= 0 && y < Height && from <= to)
+            std::memcpy(&row[from - x1], &Pages()[state.activePage][y][from], static_cast<std::size_t>(to - from + 1));
+        for (std::size_t g = 0; g < strip; ++g) {
+            const std::uint64_t v = Load64(&row[8 * g]);
+            out[g] = Gather(v >> 3);
+            out[strip + g] = Gather(v >> 2);
+            out[2 * strip + g] = Gather(v >> 1);
+            out[3 * strip + g] = Gather(v);
+        }
+    }
+}
+
+void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
+    if (buffer.size() < 4) {
+        state.result = grError;
+        return;
+    }
+    const int width = (buffer[0] | buffer[1] << 8) + 1, height = (buffer[2] | buffer[3] << 8) + 1;
+    if (Tracing()) Trace("put" + Fields({state.activePage, x, y, width, height, mode}));
+    if (buffer.size() < ImageBytes(width, height) || mode < CopyPut || mode > 4) {
+        state.result = grError;  // a buffer shorter than its own header says
+        return;
+    }
+    const std::size_t strip = StripBytes(width);
+    const int from = std::max(x, 0);
+    const int to = static_cast<int>(std::min<long long>(static_cast<long long>(x) + width - 1, Width - 1));
+    if (from > to) return;
+    std::uint8_t* row = scratchRow;
+    auto& page = Pages()[state.activePage];
+    const std::uint8_t* in = buffer.data() + 4;
+    for (int r = 0; r < height; ++r, in += 4 * strip) {
+        const int dy = y + r;
+        if (dy < 0 || dy >= Height) continue;
+        for (std::size_t g = 0; g < strip; ++g)
+            Store64(&row[8 * g], Spread[in[g]] << 3 | Spread[in[strip + g]] << 2 | Spread[in[2 * strip + g]] << 1 |
+                                     Spread[in[3 * strip + g]]);
+        const std::uint8_t* src = &row[from - x];
+        std::uint8_t* dst = &page[dy][from];
+        const int n = to - from + 1;
+        switch (mode) {
+            case CopyPut: std::memcpy(dst, src, static_cast<std::size_t>(n)); break;
+            case XorPut: for (int i = 0; i < n; ++i) dst[i] ^= src[i]; break;
+            case 2: for (int i = 0; i < n; ++i) dst[i] |= src[i]; break;
+            case 3: for (int i = 0; i < n; ++i) dst[i] &= src[i]; break;
+            default: for (int i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(~src[i] & 15); break;
+        }
+    }
+    platform::surface::PageChanged(state.activePage);
+}

@@ -1,29 +1,103 @@
-// Placeholder until the host layer is built.
+// The host hook-up: the current backend, the key queue, Ctrl-Break and the
+// event trace.
 #include "platform/host.h"
 
+#include "platform/runtime.h"
+
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 
 namespace platform {
 namespace {
+
+// Serves when no backend is installed (e.g. a unit test calling a routine
+// directly): time passes only by waiting and no key ever comes.
+class StandInHost final : public Host {
+public:
+    double Now() override { return now_; }
+    void SleepUntil(double deadline) override {
+        if (deadline > now_) now_ = deadline;
+    }
+    void PollEvents() override {}
+    void WaitForKeyEvent() override {
+        if (Keys().empty()) throw ScriptExhausted{};
+    }
+    void SpeakerOn(int, double) override {}
+    void SpeakerOff(double) override {}
+    void ScreenChanged() override {}
+
+private:
+    double now_ = 0;
+};
+
+StandInHost standIn;
 Host* currentHost = nullptr;
 std::deque<KeyEvent> keys;
+std::function<void(double, const std::string&)> traceSink;
+
 }  // namespace
 
 void Host::RealTimeOfDay(int& h, int& m, int& s, int& hund) {
-    std::time_t now = std::time(nullptr);
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t seconds = system_clock::to_time_t(now);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&seconds, &local);
     h = local.tm_hour;
     m = local.tm_min;
     s = local.tm_sec;
-    hund = 0;
+    auto sinceSecond = now.time_since_epoch() % std::chrono::seconds(1);
+    hund = static_cast<int>(duration_cast<milliseconds>(sinceSecond).count() / 10);
 }
+
 void SetHost(Host* host) { currentHost = host; }
-Host& CurrentHost() { return *currentHost; }
+Host& CurrentHost() { return currentHost ? *currentHost : standIn; }
 std::deque<KeyEvent>& Keys() { return keys; }
 void Break() { throw ProgramEnd{0}; }
-void SetTraceSink(std::function<void(double, const std::string&)>) {}
-void TraceEvent(const std::string&) {}
-bool Tracing() { return false; }
-std::string TraceString(std::string_view bytes) { return std::string(bytes); }
+
+void ResetRuntime() {
+    keys.clear();
+    detail::ResetKeyboard();
+    detail::ResetClock();
+    detail::ResetSpeaker();
+    detail::ResetRandom();
+}
+
+void SetTraceSink(std::function<void(double t, const std::string& line)> sink) {
+    traceSink = std::move(sink);
+}
+
+void TraceEvent(const std::string& line) {
+    if (traceSink) traceSink(CurrentHost().Now(), line);
+}
+
+bool Tracing() { return static_cast<bool>(traceSink); }
+
+std::string TraceString(std::string_view bytes) {
+    std::string out = "\"";
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        switch (b) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (b < 0x20 || b >= 0x80) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\u%04x", b);
+                    out += escape;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
 }  // namespace platform

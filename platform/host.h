@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,13 @@ struct ProgramEnd {
 // Thrown by the headless backend when the game waits for a key and the key
 // script has none left; RunProgram returns 3 without running the exit chain.
 struct ScriptExhausted {};
+
+// Thrown by RunError: a run-time failure with its number and where it
+// happened (file:line); caught only by RunProgram.
+struct RunTimeFailure {
+    int code;
+    std::string place;
+};
 
 class Host {
 public:
@@ -40,8 +48,32 @@ public:
     virtual void Finish(int status) { (void)status; }
 };
 
+// Without a host set, a stand-in with a virtual clock and no keys serves
+// (waiting for a key then throws ScriptExhausted).
 void SetHost(Host* host);
 Host& CurrentHost();
+
+// Forgets the keyboard queue, the clock's deadline, the speaker state and the
+// random source's settings and counters: the start of a fresh run.
+void ResetRuntime();
+
+// The game clock: the deadline the waits keep to, caught up with the host's
+// clock when the game fell behind (a key wait). Speaker changes are stamped
+// with it.
+double GameTime();
+
+// The random source's settings from the command line. seed: every Randomize
+// seeds from it and from the number of Randomize calls so far instead of the
+// clock. deck: card indices in draw order, 45 per pass (the last pass may be
+// partial); each stacked pass answers the shuffle loop that starts with
+// Random(45).
+struct RandomSettings {
+    std::optional<std::uint32_t> seed;
+    std::vector<int> deck;
+};
+void ConfigureRandom(const RandomSettings& settings);
+// Parses a --deck list ("12,3,45"); returns what is wrong, or "" when good.
+std::string ParseDeckList(std::string_view text, std::vector<int>& cards);
 
 // One key press: ch, or ch 0 and the scan code of an extended key.
 struct KeyEvent {

@@ -1,12 +1,114 @@
-// Placeholder until the surface is built.
+// The emulated display: its state, the character cells that console writes
+// draw on page 0 in graphics mode, and the read-back for the backends.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fonts.h"
 #include "platform/host.h"
+#include "platform/surface.h"
+
+namespace platform::surface {
+
+namespace {
+Display display;
+}  // namespace
+
+Display& TheDisplay() { return display; }
+
+void Changed() {
+    ++display.version;
+    CurrentHost().ScreenChanged();
+}
+
+void TextChanged() {
+    if (!display.graphicsMode) Changed();
+}
+
+void PageChanged(int page) {
+    if (display.graphicsMode && page == display.visualPage) Changed();
+}
+
+void EnterTextMode() {
+    display.graphicsMode = false;
+    Changed();
+}
+
+void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
+    if (column < 1 || column > Columns || row < 1 || row > Rows) return;
+    const std::uint8_t* glyph = fonts::Glyphs8x14[ch];
+    const auto fg = static_cast<std::uint8_t>(foreground & 15);
+    for (int r = 0; r < CellHeight; ++r) {
+        std::uint8_t* out = &display.pages[0][(row - 1) * CellHeight + r][(column - 1) * CellWidth];
+        for (int b = 0; b < CellWidth; ++b) out[b] = (glyph[r] & (0x80 >> b)) ? fg : 0;
+    }
+    PageChanged(0);
+}
+
+void FillCells(int x1, int y1, int x2, int y2, int colour) {
+    x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
+    if (x1 > x2 || y1 > y2) return;
+    for (int y = (y1 - 1) * CellHeight; y < y2 * CellHeight; ++y)
+        std::memset(&display.pages[0][y][(x1 - 1) * CellWidth], colour & 15,
+                    static_cast<std::size_t>(x2 - x1 + 1) * CellWidth);
+    PageChanged(0);
+}
+
+void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour) {
+    x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
+    if (x1 > x2 || y1 > y2) return;
+    const auto bytes = static_cast<std::size_t>(x2 - x1 + 1) * CellWidth;
+    for (int y = (y1 - 1) * CellHeight; y < (y2 - 1) * CellHeight; ++y)
+        std::memcpy(&display.pages[0][y][(x1 - 1) * CellWidth],
+                    &display.pages[0][y + CellHeight][(x1 - 1) * CellWidth], bytes);
+    FillCells(x1, y2, x2, y2, colour);
+}
+
+}  // namespace platform::surface
 
 namespace platform {
+
+using namespace surface;
+
 void RenderVisible(std::span<std::uint8_t> indices) {
-    for (auto& i : indices) i = 0;
+    if (indices.size() < static_cast<std::size_t>(Width) * Height) return;
+    if (display.graphicsMode) {
+        std::memcpy(indices.data(), display.pages[display.visualPage], static_cast<std::size_t>(Width) * Height);
+        return;
+    }
+    // The text screen in 8 x 14 cells, foreground and background of each
+    // cell's attribute; the blink bit shows as a plain background.
+    for (int row = 0; row < Rows; ++row) {
+        for (int column = 0; column < Columns; ++column) {
+            const TextCell cell = display.text[row][column];
+            const std::uint8_t* glyph = fonts::Glyphs8x14[cell.ch];
+            const auto fg = static_cast<std::uint8_t>(cell.attr & 15);
+            const auto bg = static_cast<std::uint8_t>((cell.attr >> 4) & 7);
+            for (int r = 0; r < CellHeight; ++r) {
+                std::uint8_t* out = &indices[static_cast<std::size_t>(row * CellHeight + r) * Width + column * CellWidth];
+                for (int b = 0; b < CellWidth; ++b) out[b] = (glyph[r] & (0x80 >> b)) ? fg : bg;
+            }
+        }
+    }
 }
-std::uint64_t ScreenVersion() { return 0; }
-bool InGraphicsMode() { return false; }
-std::uint8_t PagePixel(int, int, int) { return 0; }
-std::vector<std::string> TextScreenLines() { return {}; }
+
+std::uint64_t ScreenVersion() { return display.version; }
+
+bool InGraphicsMode() { return display.graphicsMode; }
+
+std::uint8_t PagePixel(int page, int x, int y) {
+    if (page < 0 || page > 1 || x < 0 || x >= Width || y < 0 || y >= Height) return 0;
+    return display.pages[page][y][x];
+}
+
+std::vector<std::string> TextScreenLines() {
+    std::vector<std::string> lines;
+    for (const auto& row : display.text) {
+        std::string line;
+        for (const TextCell& cell : row) line += static_cast<char>(cell.ch);
+        line.erase(line.find_last_not_of(std::string_view(" \0", 2)) + 1);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 }  // namespace platform

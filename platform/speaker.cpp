@@ -1,5 +1,31 @@
-// Placeholder until the speaker is built.
+// The PC speaker. Changes are stamped with the game clock, not the host's
+// present time, so a tone lasts exactly as long as the waits around it.
 #include "platform/speaker.h"
 
-void Sound(int) {}
-void NoSound() {}
+#include "platform/host.h"
+#include "platform/runtime.h"
+
+namespace {
+// The timer cannot divide its clock below about 19 Hz; such a tone is silence.
+constexpr int LowestTone = 19;
+bool sounding = false;
+}  // namespace
+
+void platform::detail::ResetSpeaker() { sounding = false; }
+
+void Sound(int hz) {
+    if (hz < LowestTone) {
+        NoSound();
+        return;
+    }
+    platform::CurrentHost().SpeakerOn(hz, platform::GameTime());
+    sounding = true;
+    platform::TraceEvent("tone " + std::to_string(hz));
+}
+
+void NoSound() {
+    if (!sounding) return;
+    platform::CurrentHost().SpeakerOff(platform::GameTime());
+    sounding = false;
+    platform::TraceEvent("quiet");
+}

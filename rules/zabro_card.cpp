@@ -1,6 +1,319 @@
-// Placeholder until this part is built.
+// The ZABRO card: a token leaves START onto the square of an opponent's
+// token on the track, and that token goes back to its own START. The choice
+// runs in steps: own token in START, opponent (by name with three or four
+// players), the opponent's token.
 #include "rules/zabro_card.h"
 
-#include <type_traits>
+#include <cctype>
+#include <string>
+#include <string_view>
 
-void HandleZabroCard() {}
+#include "dialogs/message_boxes.h"
+#include "dialogs/side_panel.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "presentation/board.h"
+#include "presentation/drawing.h"
+#include "presentation/scaling.h"
+#include "rules/analysis.h"
+#include "rules/board_paths.h"
+#include "rules/game_state.h"
+#include "rules/movement.h"
+#include "sound/effects.h"
+
+namespace {
+
+enum class State { OwnToken, Name, Match, Target, Token, Check, NothingToBump, End };
+
+// An opponent's token can be bumped while it is on the track.
+bool OnTrack(int player, int token) {
+    return Token(player, token).inStart == 0 && Token(player, token).pathPosition < 61;
+}
+
+bool Bumpable(int player, int token) {
+    return OnTrack(player, token) && Token(player, token).blocked == 0;
+}
+
+void DrawZabroHeader() {
+    NameLine(25);
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 55, "has drawn a");
+    PanelText(LightRed, 502, 80, "ZABRO");
+}
+
+bool AnyOpponentOnTrack() {
+    for (int p = 1; p <= game.numberOfPlayers; ++p) {
+        if (p == game.currentPlayer) continue;
+        for (int t = 1; t <= 4; ++t)
+            if (Token(p, t).boardSquare != BoardSquareStart && Token(p, t).pathPosition < 61) return true;
+    }
+    return false;
+}
+
+bool AnyOwnTokenInStart() {
+    for (int t = 1; t <= 4; ++t)
+        if (Token(game.currentPlayer, t).inStart == 1) return true;
+    return false;
+}
+
+void ShowNoOneThere() {
+    DesignBar(Black, 186, 0, 319, 184);
+    DesignBar(Brown, 188, 55, 318, 102);
+    DesignBar(Red, 190, 57, 316, 100);
+    DesignBar(Black, 192, 59, 314, 98);
+    NameLine(25);
+    ToneKeepPace(250, 250);
+    Triplex(2);
+    Centred();
+    FlashText({{502, 105, "No One There."}, {502, 130, "Turn is Over !!"}});
+    Delay(500);
+    PanelText(LightCyan, 502, 130, "Turn is Over !!");
+    Delay(1000);
+}
+
+void ChooseTokenInStart() {
+    ClearSidePanel();
+    DrawZabroHeader();
+    const auto inStart = [](int p, int t) { return Token(p, t).inStart == 1; };
+    ScanCandidateTokens(game.currentPlayer, inStart);
+    if (ChooseOnlyCandidate()) {
+        ShowAutoSelectNotice();
+        Delay(2500);
+        return;
+    }
+    PanelText(White, 502, 130, "Choose YOUR");
+    PanelText(White, 502, 160, "Token");
+    ReadTokenNumberUntil(inStart);
+    game.currentToken = game.enteredNumber;
+}
+
+// The opponents with a token that may be bumped; the last one's name is left
+// in typedName. Returns their number.
+int MarkBumpTargets() {
+    int count = 0;
+    for (int p = 1; p <= 4; ++p) Player(p).bumpTarget = 0;
+    for (int p = 1; p <= game.numberOfPlayers; ++p) {
+        if (p == game.currentPlayer) continue;
+        for (int t = 1; t <= 4; ++t) {
+            if (!Bumpable(p, t)) continue;
+            Player(p).bumpTarget = 1;
+            game.typedName = Player(p).displayName;
+        }
+        if (Player(p).bumpTarget == 1) ++count;
+    }
+    return count;
+}
+
+void DrawOpponentNames() {
+    Triplex(1);
+    Centred();
+    for (int p = 1; p <= game.numberOfPlayers; ++p)
+        if (p != game.currentPlayer && Player(p).bumpTarget == 1)
+            PanelText(Player(p).color, 502, 20 * p + 130, Player(p).displayName);
+}
+
+void ReadOpponentName() {
+    PanelText(LightMagenta, 502, 105, "Which Player");
+    PanelText(LightMagenta, 502, 130, "will you bump ?");
+    LeftAligned();
+    PanelText(LightGray, 420, 232, "Player");
+    PanelText(LightGray, 420, 257, "Name: ______");
+    Centred();
+    TextColor(White);
+    GotoXY(63, 19);
+    game.typedName = ReadLine(10);
+}
+
+int MatchTypedName() {
+    std::string name = game.typedName.str();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    game.typedName = name;
+    int match = 0;
+    for (int p = 1; p <= 4; ++p)
+        if (Player(p).displayName == game.typedName) match = p;
+    return match;
+}
+
+bool AllInStart(int player) {
+    for (int t = 1; t <= 4; ++t)
+        if (Token(player, t).inStart == 0) return false;
+    return true;
+}
+
+// The token leaves its START spot for the target's square; the target goes
+// back to its own START.
+void BumpTarget() {
+    const int target = game.targetPlayer;
+    game.targetToken = game.enteredNumber;
+    TokenRecord& own = Token(game.currentPlayer, game.currentToken);
+    const TokenRecord& other = Token(target, game.targetToken);
+    game.swapPosition1 = own.pathPosition;
+    own.boardSquare = other.boardSquare;
+
+    const int16 ownPlayer = game.currentPlayer, ownToken = game.currentToken;
+    game.currentPlayer = static_cast<int16>(target);
+    game.currentToken = game.targetToken;
+    game.stepIndex = other.pathPosition;
+    LocateSquare();
+    game.currentPlayer = ownPlayer;
+    game.currentToken = ownToken;
+    PutImage(game.squareX, game.squareY, Player(ownPlayer).tokenImages[ownToken], CopyPut);
+    PathPositionFromSquare();
+    game.swapPosition2 = own.pathPosition;
+
+    BumpOpponentsHere();
+
+    game.stepIndex = game.swapPosition1;
+    LocateSquare();
+    PutImage(game.squareX, game.squareY, SquareBackground(game.currentPlayer, PathStart), CopyPut);
+    game.stepIndex = game.swapPosition2;
+    own.inStart = 0;
+    SaveBoardSnapshot();
+
+    if (game.slideOnExchangeBump == 1) {
+        SlideIfOnSlideStart();
+        SaveBoardSnapshot();
+    }
+    ToneIfSoundOn(150, 150);
+}
+
+void EndZabroTurn() {
+    for (int p = 1; p <= game.numberOfPlayers; ++p)
+        for (int t = 1; t <= 4; ++t) Token(p, t).blocked = 0;
+    game.moveAccepted = 1;
+    game.autoSelected = 0;
+    for (int p = 1; p <= 4; ++p) Player(p).bumpTarget = 0;
+}
+
+}  // namespace
+
+void HandleZabroCard() {
+    game.bumpPossible = AnyOpponentOnTrack() ? 1 : 0;
+    State state = State::OwnToken;
+    if (!AnyOwnTokenInStart() || game.bumpPossible == 0) {
+        ShowNoOneThere();
+        state = State::End;
+    }
+
+    // The one opponent offered without a name question, 0 when the name is typed.
+    int onlyOpponent = 0;
+    while (state != State::End) {
+        switch (state) {
+        case State::OwnToken:
+            ChooseTokenInStart();
+            state = State::Name;
+            break;
+
+        case State::Name: {
+            game.typedName = "";
+            game.enteredNumber = 0;
+            onlyOpponent = 0;
+            DesignBar(Black, 192, 30, 315, 180);
+            if (game.numberOfPlayers == 2) {
+                game.targetPlayer = game.currentPlayer == 1 ? 2 : 1;
+                state = State::Target;
+                break;
+            }
+            DrawZabroHeader();
+            game.eligiblePlayerCount = static_cast<int16>(MarkBumpTargets());
+            if (game.eligiblePlayerCount > 1) DrawOpponentNames();
+            if (game.eligiblePlayerCount == 1) {
+                game.eligiblePlayerCount = 0;
+                for (int p = 1; p <= game.numberOfPlayers; ++p)
+                    if (p != game.currentPlayer && Player(p).bumpTarget == 1) onlyOpponent = p;
+                state = State::Match;
+            } else {
+                ReadOpponentName();
+                state = game.typedName.empty() ? State::Name : State::Match;
+            }
+            break;
+        }
+
+        case State::Match: {
+            game.enteredNumber = static_cast<int16>(MatchTypedName());
+            // Twin names could point the lone offered opponent at another
+            // player; that opponent is meant, so the dialogue cannot circle.
+            if (onlyOpponent != 0) game.enteredNumber = static_cast<int16>(onlyOpponent);
+            const int named = game.enteredNumber;
+            // A named opponent with nothing to bump would leave the token
+            // question with no answer: ask for the name again.
+            if (named < 1 || named > game.numberOfPlayers || named == game.currentPlayer ||
+                AllInStart(named) || Player(named).bumpTarget == 0) {
+                state = State::Name;
+                break;
+            }
+            game.targetPlayer = static_cast<int16>(named);
+            state = State::Target;
+            break;
+        }
+
+        case State::Target: {
+            const int target = game.targetPlayer;
+            ScreenBar(Black, ScaleX(192), 100, ScaleX(315), ScaleY(180));
+            DrawZabroHeader();
+            DesignBar(Black, 192, 100, 315, 180);
+            PanelText(LightMagenta, 502, 105, "OK. . .You will");
+            PanelText(LightMagenta, 502, 130, "be Bumping");
+            PanelText(Player(target).color, 502, 175, Player(target).displayName);
+            ScanCandidateTokens(target, Bumpable);
+            if (game.selectableCount == 1) {
+                game.selectableCount = 0;
+                game.tokenDigit = std::string(1, static_cast<char>('0' + game.enteredNumber));
+                Centred();
+                PanelText(LightGreen, 502, 205, "Auto-Select");
+                OpponentAutoSelectTones();
+                PanelText(White, 480, 235, "Token #");
+                PanelText(Player(target).color, 550, 235, game.tokenDigit);
+                Delay(2500);
+                state = State::Check;
+            } else {
+                Triplex(2);
+                Centred();
+                state = State::Token;
+            }
+            break;
+        }
+
+        case State::Token:
+            ReadTargetTokenNumber();
+            state = State::Check;
+            break;
+
+        case State::Check: {
+            AnalyseBump();
+            if (game.noBumpTarget == 1) {
+                state = State::NothingToBump;
+                break;
+            }
+            const TokenRecord& other = Token(game.targetPlayer, game.enteredNumber);
+            if (other.boardSquare == ConstantsOf(game.currentPlayer).diamondSquare) {
+                ShowTryAnotherSelection();
+                DesignBar(Black, 192, 50, 315, 180);
+                state = State::Name;
+                break;
+            }
+            if (other.inStart == 1 || other.pathPosition > 60) {
+                RefuseTokenNumber();
+                state = State::Token;
+                break;
+            }
+            BumpTarget();
+            state = State::End;
+            break;
+        }
+
+        case State::NothingToBump:
+            game.noBumpTarget = 0;
+            ShowNoMoveAfterAll();
+            state = State::End;
+            break;
+
+        case State::End:
+            break;
+        }
+    }
+    EndZabroTurn();
+}

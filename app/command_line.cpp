@@ -1,0 +1,199 @@
+// Command-line parsing. Every mistake is found before anything is drawn or
+// written, so a bad call leaves no traces behind.
+#include "app/command_line.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host.h"
+
+namespace {
+
+constexpr int LargestScale = 8;
+
+// Reads a whole number in first..last written in plain decimal digits.
+template <typename Number>
+bool ParseNumber(const std::string& text, unsigned long long first, unsigned long long last,
+                 Number& value) {
+    if (text.empty() || text.size() > 20) return false;
+    unsigned long long result = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        if (result > (~0ull - 9) / 10) return false;
+        result = result * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (result < first || result > last) return false;
+    value = static_cast<Number>(result);
+    return true;
+}
+
+bool ReadKeyFile(const std::string& path, std::string& text, std::string& error) {
+    bool fromInput = path == "-";
+    std::FILE* file = fromInput ? stdin : std::fopen(path.c_str(), "rb");
+    bool ok = file != nullptr;
+    if (ok) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        ok = !std::ferror(file);   // a directory opens but does not read
+    }
+    if (!ok) error = "cannot read key file '" + path + "': " + std::strerror(errno);
+    if (file && !fromInput) std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line) {
+    std::optional<std::string> keysFile, keysText;
+    std::vector<std::string> headlessOnly, windowOnly;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        std::optional<std::string> attached;   // --option=value
+        if (argument.starts_with("--")) {
+            if (auto equals = argument.find('='); equals != std::string::npos) {
+                attached = argument.substr(equals + 1);
+                argument.resize(equals);
+            }
+        }
+        auto value = [&](std::string& out) -> std::string {
+            if (attached) {
+                out = *attached;
+            } else if (i + 1 < arguments.size()) {
+                out = arguments[++i];
+            } else {
+                return "option '" + argument + "' needs a value";
+            }
+            return {};
+        };
+        auto noValue = [&]() -> std::string {
+            return attached ? "option '" + argument + "' takes no value" : std::string();
+        };
+        std::string text, error;
+        if (argument == "--help" || argument == "-h") {
+            if (error = noValue(); error.empty()) { line.help = true; return {}; }
+        } else if (argument == "--version") {
+            if (error = noValue(); error.empty()) { line.version = true; return {}; }
+        } else if (argument == "--headless") {
+            error = noValue();
+            line.headless = true;
+        } else if (argument == "--fullscreen") {
+            error = noValue();
+            line.fullscreen = true;
+            windowOnly.push_back(argument);
+        } else if (argument == "--scale") {
+            int scale = 0;
+            if (error = value(text); error.empty() && !ParseNumber(text, 1, LargestScale, scale))
+                error = "--scale needs a whole number from 1 to " + std::to_string(LargestScale) +
+                        ", not '" + text + "'";
+            line.scale = scale;
+            windowOnly.push_back(argument);
+        } else if (argument == "--seed") {
+            std::uint32_t seed = 0;
+            if (error = value(text); error.empty() && !ParseNumber(text, 0, 4294967295ull, seed))
+                error = "--seed needs a whole number from 0 to 4294967295, not '" + text + "'";
+            line.seed = seed;
+        } else if (argument == "--deck") {
+            if (error = value(text); error.empty()) {
+                if (std::string wrong = platform::ParseDeckList(text, line.deck); !wrong.empty())
+                    error = "--deck: " + wrong;
+            }
+        } else if (argument == "--keys" || argument == "--keys-text") {
+            if (error = value(text); error.empty()) {
+                if (keysFile || keysText)
+                    error = "only one key script: --keys or --keys-text, once";
+                else
+                    (argument == "--keys" ? keysFile : keysText) = text;
+            }
+            headlessOnly.push_back(argument);
+        } else if (argument == "--screenshot" || argument == "--trace" || argument == "--audio" ||
+                   argument == "--state-out") {
+            if (error = value(text); error.empty() && text.empty())
+                error = "option '" + argument + "' needs a file name";
+            std::string& path = argument == "--screenshot" ? line.screenshotPath
+                              : argument == "--trace"      ? line.tracePath
+                              : argument == "--audio"      ? line.audioPath
+                                                           : line.statePath;
+            path = text;
+            headlessOnly.push_back(argument);
+        } else if (argument.starts_with("-") && argument != "-") {
+            error = "unknown option '" + argument + "'";
+        } else {
+            error = "unexpected argument '" + argument + "'";
+        }
+        if (!error.empty()) return error;
+    }
+    if (!line.headless && !headlessOnly.empty()) return headlessOnly.front() + " needs --headless";
+    if (line.headless && !windowOnly.empty())
+        return windowOnly.front() + " is for the window, not --headless";
+    std::string script;
+    if (keysText) script = *keysText;
+    if (keysFile) {
+        std::string error;
+        if (!ReadKeyFile(*keysFile, script, error)) return error;
+    }
+    if (std::string error = platform::headless::ParseKeyScript(script, line.keys); !error.empty())
+        return "bad key script: " + error;
+    return {};
+}
+
+std::string PrepareOutputFiles(const CommandLine& line) {
+    std::vector<std::string> created;
+    for (const std::string* path :
+         {&line.tracePath, &line.screenshotPath, &line.audioPath, &line.statePath}) {
+        if (path->empty()) continue;
+        bool existed = access(path->c_str(), F_OK) == 0;
+        std::FILE* file = std::fopen(path->c_str(), "ab");   // creates, keeps what is there
+        if (!file) {
+            std::string error = "cannot create '" + *path + "': " + std::strerror(errno);
+            for (const auto& done : created) std::remove(done.c_str());
+            return error;
+        }
+        std::fclose(file);
+        if (!existed) created.push_back(*path);
+    }
+    for (const std::string* path :
+         {&line.tracePath, &line.screenshotPath, &line.audioPath, &line.statePath}) {
+        if (path->empty()) continue;
+        if (std::FILE* file = std::fopen(path->c_str(), "wb")) std::fclose(file);
+    }
+    return {};
+}
+
+std::string UsageText() {
+    return R"(Usage: zabro [options]
+A hot-seat board game for two to four players at one keyboard.
+
+Options:
+  --help              show this help and exit
+  --version           show the version and exit
+  --seed N            seed every shuffle from N (0..4294967295) instead of
+                      the clock, so the same seed and keys play the same game
+  --deck LIST         stack the deck: comma-separated card indices 1..45 in
+                      draw order, 45 per pass (entries 46..90 are the second
+                      pass); a pass given in part is completed at random
+  --fullscreen        play in a full-screen window
+  --scale N           window size as N times 640 x 480 (1..8)
+  --headless          no window and no audio device: virtual clock, scripted
+                      keys
+
+Headless options:
+  --keys FILE         the key script ('-' reads standard input)
+  --keys-text TEXT    the key script given inline
+  --screenshot FILE   PNG of the visible screen, written when the run stops
+  --trace FILE        the event trace, written as the run goes
+  --audio FILE        WAV (44,100 Hz, mono, 16-bit) of the speaker output
+  --state-out FILE    the game state as JSON, written when the run stops
+
+Key script: every character is one key press, except {Enter} {Esc}
+{Backspace} {Tab} {Ctrl-C} {F1}..{F10} {Up} {Down} {Left} {Right},
+{Break} (Ctrl-Break), {ahead} (the next key is typed ahead) and {{ for '{'.
+Line ends are ignored.
+
+Exit status: 0 at every normal end, 2 bad usage, 3 the key script ran out
+(headless), otherwise the number of the run-time error.
+)";
+}

@@ -1,0 +1,32 @@
+// The command line: options, their checks, and the usage text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/headless/key_script.h"
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    bool fullscreen = false;
+    std::optional<int> scale;
+    std::optional<std::uint32_t> seed;
+    std::vector<int> deck;
+    std::vector<platform::headless::ScriptKey> keys;
+    std::string screenshotPath, tracePath, audioPath, statePath;
+};
+
+inline constexpr const char* ProgramVersion = "2.0";
+
+// Reads the arguments (and the key file); returns what is wrong, or "" when
+// the command line is good. Output files are not touched.
+std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line);
+// Makes sure every output file can be created, then empties them; returns
+// what is wrong, or "". Nothing is left behind when one of them fails.
+std::string PrepareOutputFiles(const CommandLine& line);
+
+std::string UsageText();

@@ -1,0 +1,99 @@
+// Key script parsing.
+#include "platform/headless/key_script.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace platform::headless {
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    char ch;
+    std::uint8_t scan;
+};
+
+constexpr NamedKey NamedKeys[] = {
+    {"Enter", 13, 0},   {"Esc", 27, 0},     {"Backspace", 8, 0}, {"Tab", 9, 0},
+    {"Ctrl-C", 3, 0},   {"F1", 0, 59},      {"F2", 0, 60},       {"F3", 0, 61},
+    {"F4", 0, 62},      {"F5", 0, 63},      {"F6", 0, 64},       {"F7", 0, 65},
+    {"F8", 0, 66},      {"F9", 0, 67},      {"F10", 0, 68},      {"Up", 0, 72},
+    {"Down", 0, 80},    {"Left", 0, 75},    {"Right", 0, 77},
+};
+
+// Decodes one UTF-8 code point at text[i], advancing i; -1 when malformed.
+long DecodeUtf8(std::string_view text, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i);
+    int extra;
+    long code;
+    if (lead < 0x80) { ++i; return lead; }
+    if ((lead & 0xE0) == 0xC0) { extra = 1; code = lead & 0x1F; }
+    else if ((lead & 0xF0) == 0xE0) { extra = 2; code = lead & 0x0F; }
+    else if ((lead & 0xF8) == 0xF0) { extra = 3; code = lead & 0x07; }
+    else return -1;
+    if (i + extra >= text.size()) return -1;
+    for (int k = 1; k <= extra; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return -1;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    constexpr long smallest[] = {0, 0x80, 0x800, 0x10000};
+    if (code < smallest[extra] || code > 0x10FFFF) return -1;   // overlong or out of range
+    i += extra + 1;
+    return code;
+}
+
+}  // namespace
+
+std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) {
+    keys.clear();
+    bool ahead = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\n' || c == '\r') {   // line ends only lay the script out
+            ++i;
+            continue;
+        }
+        ScriptKey key;
+        if (c == '{' && i + 1 < text.size() && text[i + 1] == '{') {
+            key.key.ch = '{';
+            i += 2;
+        } else if (c == '{') {
+            std::size_t close = text.find('}', i);
+            if (close == std::string_view::npos) return "'{' without a closing '}'";
+            std::string_view name = text.substr(i + 1, close - i - 1);
+            i = close + 1;
+            if (name == "ahead") {
+                if (ahead) return "{ahead} twice before one key";
+                ahead = true;
+                continue;
+            }
+            if (name == "Break") {
+                key.isBreak = true;
+            } else {
+                const NamedKey* found = nullptr;
+                for (const auto& named : NamedKeys)
+                    if (named.name == name) found = &named;
+                if (!found) return "unknown key {" + std::string(name) + "}";
+                key.key = KeyEvent{found->ch, found->scan};
+            }
+        } else {
+            long code = DecodeUtf8(text, i);
+            if (code < 0) return "not valid UTF-8";
+            if (code == 0 || code > 255) {   // 0 would read as an extended key
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "U+%04lX", code);
+                return "character " + std::string(hex) + " has no key code";
+            }
+            key.key.ch = static_cast<char>(code);
+        }
+        key.ahead = ahead;
+        ahead = false;
+        keys.push_back(key);
+    }
+    if (ahead) return "{ahead} at the end, with no key after it";
+    return {};
+}
+
+}  // namespace platform::headless

@@ -1,0 +1,23 @@
+// The key script of a headless run: every character is a key press, with
+// {Name} for the keys that have no character and {ahead} for a key typed
+// ahead.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace platform::headless {
+
+struct ScriptKey {
+    KeyEvent key;
+    bool ahead = false;      // pressed right after the previous key was read
+    bool isBreak = false;    // Ctrl-Break instead of a key
+};
+
+// Parses a UTF-8 key script into keys; returns what is wrong, or "" when good.
+std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys);
+
+}  // namespace platform::headless

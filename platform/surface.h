@@ -1,0 +1,50 @@
+// The emulated display shared by the graphics surface, the text console and
+// the backends' read-back: two 640 x 350 pages of palette indices, the 80 x 25
+// text screen, and which of them is showing. Internal to the platform layer.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::surface {
+
+inline constexpr int Width = 640, Height = 350;
+inline constexpr int Columns = 80, Rows = 25;
+inline constexpr int CellWidth = 8, CellHeight = 14;
+
+using Page = std::uint8_t[Height][Width];
+
+struct TextCell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;  // background << 4 | foreground
+};
+
+struct Display {
+    Page pages[2] = {};
+    TextCell text[Rows][Columns];
+    bool graphicsMode = false;  // the video mode: graphics pages or the text screen
+    int visualPage = 0;
+    std::uint64_t version = 1;
+};
+
+Display& TheDisplay();
+
+// Something changed on the text screen or on a page; bumps the version when
+// that is what is showing.
+void TextChanged();
+void PageChanged(int page);
+void Changed();  // the mode or the shown page changed
+
+// Draws one character of the PC set in an 8 x 14 cell of page 0, the way the
+// video BIOS writes a character in graphics mode: strokes in the foreground
+// colour, the rest of the cell colour 0.
+void DrawCellChar(int column, int row, std::uint8_t ch, int foreground);
+// Fills cells of page 0 (1-based, inclusive) with a colour.
+void FillCells(int x1, int y1, int x2, int y2, int colour);
+// Moves the cells of page 0 in the window up by one text row, the last row
+// filled with the colour.
+void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour);
+
+// Leaves graphics for the text screen (TextMode after InitGraph).
+void EnterTextMode();
+
+}  // namespace platform::surface

@@ -1,0 +1,189 @@
+// The headless backend: key scripts, trace times, the rendered speaker and
+// the files a run leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/headless/headless_host.h"
+#include "platform/headless/key_script.h"
+#include "platform/headless/session.h"
+#include "platform/speaker.h"
+
+using namespace platform::headless;
+
+namespace {
+
+// Keys written back in a compact form: "65", "0:59", "^66" (ahead), "B" (Break).
+std::string Describe(const std::vector<ScriptKey>& keys) {
+    std::string out;
+    for (const ScriptKey& key : keys) {
+        if (!out.empty()) out += ' ';
+        if (key.ahead) out += '^';
+        if (key.isBreak) {
+            out += 'B';
+        } else {
+            out += std::to_string(static_cast<unsigned char>(key.key.ch));
+            if (key.key.ch == 0) {
+                out += ':';
+                out += std::to_string(key.key.scan);
+            }
+        }
+    }
+    return out;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t Little(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int k = size - 1; k >= 0; --k) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+    return value;
+}
+
+}  // namespace
+
+TEST(KeyScript, ParsesEveryNotation) {
+    struct Case {
+        const char* script;
+        const char* keys;
+    };
+    const Case cases[] = {
+        {"aZ1 ", "97 90 49 32"},
+        {"{Enter}{Esc}{Backspace}{Tab}{Ctrl-C}", "13 27 8 9 3"},
+        {"{F1}{F5}{F10}", "0:59 0:63 0:68"},
+        {"{Up}{Down}{Left}{Right}", "0:72 0:80 0:75 0:77"},
+        {"{Esc}{ahead}=", "27 ^61"},
+        {"{ahead}{F2}{ahead}{Break}", "^0:60 ^B"},
+        {"{{}", "123 125"},
+        {"}", "125"},
+        {"a\nb\r\nc\n", "97 98 99"},
+        {"\t", "9"},
+        {"\xC3\xA9\xC3\xBF", "233 255"},   // é ÿ: code points below 256
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptKey> keys;
+        EXPECT_EQ(ParseKeyScript(c.script, keys), "") << c.script;
+        EXPECT_EQ(Describe(keys), c.keys) << c.script;
+    }
+}
+
+TEST(KeyScript, RefusesWhatIsNotAKey) {
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"{Foo}", "unknown key {Foo}"},
+        {"{enter}", "unknown key {enter}"},
+        {"{F11}", "unknown key {F11}"},
+        {"{}", "unknown key {}"},
+        {"ab{Enter", "'{' without a closing '}'"},
+        {"x{ahead}", "{ahead} at the end, with no key after it"},
+        {"{ahead}{ahead}x", "{ahead} twice before one key"},
+        {"\xE2\x82\xAC", "character U+20AC has no key code"},   // €
+        {"\xC3", "not valid UTF-8"},
+        {"\xC0\x80", "not valid UTF-8"},                       // overlong NUL
+        {"\xFF", "not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptKey> keys;
+        EXPECT_EQ(ParseKeyScript(c.script, keys), c.error) << c.script;
+    }
+    std::vector<ScriptKey> keys;   // a NUL would read as the start of an extended key
+    EXPECT_EQ(ParseKeyScript(std::string_view("a\0b", 3), keys), "character U+0000 has no key code");
+    EXPECT_THROW(Session("{Nope}"), std::invalid_argument);
+}
+
+TEST(Trace, TimesAreVirtualMillisecondsWholeAsIntegers) {
+    EXPECT_EQ(FormatTime(0), "0");
+    EXPECT_EQ(FormatTime(123456), "123456");
+    EXPECT_EQ(FormatTime(12.5), "12.5");
+    EXPECT_EQ(FormatTime(0.125), "0.125");
+    Session session("");
+    Delay(1500);
+    Sound(440);
+    EXPECT_EQ(session.Trace(), std::vector<std::string>{"1500 tone 440"});
+}
+
+TEST(Audio, ToneHasItsFrequencyAndLength) {
+    for (int hz : {200, 400, 1000, 2500}) {
+        Session session("");
+        Delay(10);
+        Sound(hz);
+        Delay(200);
+        NoSound();
+        Delay(40);
+        std::vector<std::int16_t> samples = session.Audio();
+        ASSERT_EQ(samples.size(), 250u * AudioRate / 1000);
+        // Silent before and after the tone.
+        for (std::size_t s = 0; s < 441; ++s) ASSERT_EQ(samples[s], 0) << hz;
+        for (std::size_t s = 210 * AudioRate / 1000 + 1; s < samples.size(); ++s)
+            ASSERT_EQ(samples[s], 0) << hz;
+        // Two sign changes per cycle over the 200 ms.
+        int crossings = 0, peak = 0;
+        for (std::size_t s = 442; s < 210u * AudioRate / 1000; ++s) {
+            if ((samples[s - 1] < 0) != (samples[s] < 0)) ++crossings;
+            peak = std::max(peak, std::abs(static_cast<int>(samples[s])));
+        }
+        EXPECT_NEAR(crossings, 2 * hz / 5, 2) << hz;
+        EXPECT_GT(peak, 6000) << hz;
+        EXPECT_LT(peak, 16000) << hz;   // loud enough, never harsh
+    }
+}
+
+TEST(Audio, PhaseRunsOnAcrossAChangeOfPitch) {
+    // At 4 ms a 440 Hz wave is 0.76 into its cycle, in its low half; the
+    // 660 Hz tone that follows must go on from there, not start a new cycle.
+    Session session("");
+    Sound(440);
+    Delay(4);
+    Sound(660);
+    Delay(4);
+    NoSound();
+    std::vector<std::int16_t> samples = session.Audio();
+    std::size_t change = 4 * AudioRate / 1000;
+    EXPECT_LT(samples[change - 2], 0);
+    for (std::size_t s = change; s < change + 10; ++s) EXPECT_LT(samples[s], 0) << s;
+}
+
+TEST(Outputs, WavAndScreenshotFilesHaveTheirFormats) {
+    std::string dir = testing::TempDir();
+    std::string wav = dir + "/zabro_headless_test.wav", png = dir + "/zabro_headless_test.png";
+    std::vector<std::int16_t> samples = RenderSpeaker({{0, 1000}, {10, 0}}, 20);
+    ASSERT_TRUE(WriteWav(wav, samples));
+    std::string bytes = ReadFile(wav);
+    ASSERT_EQ(bytes.size(), 44 + samples.size() * 2);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Little(bytes, 20, 2), 1u);        // PCM
+    EXPECT_EQ(Little(bytes, 22, 2), 1u);        // mono
+    EXPECT_EQ(Little(bytes, 24, 4), 44100u);
+    EXPECT_EQ(Little(bytes, 34, 2), 16u);
+    EXPECT_EQ(Little(bytes, 40, 4), samples.size() * 2);
+
+    ASSERT_TRUE(WriteScreenshot(png));
+    bytes = ReadFile(png);
+    ASSERT_GT(bytes.size(), 33u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    auto big = [&](std::size_t at) {
+        return static_cast<unsigned char>(bytes[at]) << 24 | static_cast<unsigned char>(bytes[at + 1]) << 16 |
+               static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    EXPECT_EQ(big(16), 640);
+    EXPECT_EQ(big(20), 350);
+    EXPECT_EQ(bytes[24], 8);   // bits per channel
+    EXPECT_EQ(bytes[25], 2);   // RGB
+    std::remove(wav.c_str());
+    std::remove(png.c_str());
+}
