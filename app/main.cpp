@@ -12,9 +12,8 @@
 #include "platform/program.h"
 #include "rules/game_loop.h"
 
-#if __has_include("platform/sdl/sdl_host.h")
+#ifdef ZABRO_HAS_WINDOW   // set by the build when the window backend is there
 #include "platform/sdl/sdl_host.h"
-#define ZABRO_HAS_WINDOW 1
 #endif
 
 namespace {
@@ -81,11 +80,9 @@ int RunHeadless(const CommandLine& line) {
 
 #ifdef ZABRO_HAS_WINDOW
 // Sets only what the window backend offers.
-template <typename WindowOptions>
-void ApplyWindowOptions(WindowOptions& options, const CommandLine& line) {
-    if constexpr (requires { options.fullscreen = true; }) options.fullscreen = line.fullscreen;
-    if constexpr (requires { options.scale = 1; })
-        if (line.scale) options.scale = *line.scale;
+void ApplyWindowOptions(platform::sdl::Options& options, const CommandLine& line) {
+    options.fullscreen = line.fullscreen;
+    if (line.scale) options.scale = *line.scale;
 }
 #endif
 
