@@ -176,7 +176,7 @@ Options:
                       draw order, 45 per pass (entries 46..90 are the second
                       pass); a pass given in part is completed at random
   --fullscreen        play in a full-screen window
-  --scale N           window size as a multiple of the 640 x 350 screen (1..8)
+  --scale N           window size as N times 640 x 480 (1..8)
   --headless          no window and no audio device: virtual clock, scripted
                       keys
 

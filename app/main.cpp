@@ -12,9 +12,8 @@
 #include "platform/program.h"
 #include "rules/game_loop.h"
 
-#if __has_include("platform/sdl/sdl_host.h")
+#ifdef ZABRO_HAS_WINDOW   // set by the build when the window backend is there
 #include "platform/sdl/sdl_host.h"
-#define ZABRO_HAS_WINDOW 1
 #endif
 
 namespace {
@@ -79,13 +78,18 @@ int RunHeadless(const CommandLine& line) {
     return status;
 }
 
+#ifdef ZABRO_HAS_WINDOW
+// Sets only what the window backend offers.
+void ApplyWindowOptions(platform::sdl::Options& options, const CommandLine& line) {
+    options.fullscreen = line.fullscreen;
+    if (line.scale) options.scale = *line.scale;
+}
+#endif
+
 int RunInWindow([[maybe_unused]] const CommandLine& line) {
 #ifdef ZABRO_HAS_WINDOW
     platform::sdl::Options options{};
-    // Set only what the window backend offers.
-    if constexpr (requires { options.fullscreen = true; }) options.fullscreen = line.fullscreen;
-    if constexpr (requires { options.scale = 1; })
-        if (line.scale) options.scale = *line.scale;
+    ApplyWindowOptions(options, line);
     std::unique_ptr<platform::Host> host = platform::sdl::CreateHost(options);
     if (!host) return NoWindow;   // the backend has said why
     platform::SetHost(host.get());

@@ -179,22 +179,22 @@ void PressAnyKey(int y) {
     game.lastKey = ReadKey();
 }
 
-// The E / N question of the 11, drawn again after every other key.
-// Returns true for E.
-bool AskExchangeOrNot(int firstY, std::initializer_list<PanelLine> lead) {
+// The E / N question of the 11, its four lines from y at intervals of gap,
+// drawn again after every other key. Returns true for E.
+bool AskExchangeOrNot(int y, int gap, std::initializer_list<PanelLine> lead) {
     for (;;) {
         DrawPanelHeader();
         Triplex(2);
         Centred();
         PanelLines(lead);
         LeftAligned();
-        PanelLines({{LightGreen, 435, firstY, "E"}, {White, 450, firstY, "xchange ?"}});
+        PanelLines({{LightGreen, 435, y, "E"}, {White, 450, y, "xchange ?"}});
         Centred();
-        PanelText(LightGray, 502, firstY + 25, "- or -");
+        PanelText(LightGray, 502, y + gap, "- or -");
         LeftAligned();
-        PanelLines({{LightGreen, 435, firstY + 50, "N"}, {White, 450, firstY + 50, "o Exchange"}});
+        PanelLines({{LightGreen, 435, y + 2 * gap, "N"}, {White, 450, y + 2 * gap, "o Exchange"}});
         Centred();
-        PanelText(White, 502, firstY + 75, "desired .");
+        PanelText(White, 502, y + 3 * gap, "desired .");
         char key = ReadPromptKey();
         if (key == 'E' || key == 'N') {
             ToneKeepPace(400, 40);
@@ -315,7 +315,7 @@ void AskCardElevenMove() {
     if (!forward) {
         ShowNoMoveAvailable();
         ClearSidePanel();
-        bool exchangeTaken = AskExchangeOrNot(185, {{White, 502, 110, "You have NO"},
+        bool exchangeTaken = AskExchangeOrNot(185, 25, {{White, 502, 110, "You have NO"},
                                                     {White, 502, 135, "Forward Move !"},
                                                     {White, 502, 160, "But, You can :"}});
         if (exchangeTaken) return;
@@ -334,6 +334,6 @@ void AskCardElevenMove() {
         return;
     }
     ClearPanelBody();
-    if (AskExchangeOrNot(145, {})) return;
+    if (AskExchangeOrNot(145, 30, {})) return;
     AskElevenForwardToken();
 }

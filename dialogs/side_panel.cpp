@@ -8,10 +8,10 @@
 #include <cctype>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/clock.h"
 #include "presentation/scaling.h"
 #include "rules/analysis.h"
 #include "sound/effects.h"
@@ -65,7 +65,7 @@ bool scanCodeFollows = false;
 
 }  // namespace
 
-// --- Drawing shorthands ---------------------------------------------------
+// --- The name line ------------------------------------------------------
 
 void NameLine(int y) {
     const PlayerRecord& player = Player(game.currentPlayer);

@@ -26,10 +26,12 @@ constexpr std::string_view DistributionNotice[] = {
     "Zabro team.",
 };
 
+// The thank-you line is written beside the third, from screen column 40 on,
+// so these stay short.
 constexpr std::string_view AddressLines[] = {
     "     The Zabro team",
-    "     ZABRO! for two to four players, 2026",
-    "     We read every report that reaches us:",
+    "     c/o the ZABRO! project",
+    "     Reach us by e-mail:",
 };
 
 constexpr std::string_view MailLine = "E-mail: zabro@example.org";

@@ -119,15 +119,22 @@ void ReadName() {
 
     game.nameInput = "";
     do {
-        game.nameInput = game.nameInput.str() + key;
-        if (game.nameInput == std::string_view("\r", 1)) break;
-        WriteChar(key);
+        if (key == 0) {
+            ReadKey();  // a function or arrow key has no place in a name
+        } else if (static_cast<unsigned char>(key) >= ' ' || key == KeyEnter) {
+            game.nameInput = game.nameInput.str() + key;
+            if (game.nameInput == std::string_view("\r", 1)) break;
+            WriteChar(key);
+        }  // other control keys (Esc, Tab, a leading Backspace) are not typed
         key = ReadKey();
         while (key == KeyBackspace) {
-            if (!game.nameInput.empty()) game.nameInput = game.nameInput.view().substr(0, game.nameInput.size() - 1);
-            CursorLeft();
-            WriteChar(' ');
-            CursorLeft();
+            // With nothing typed there is nothing to rub out, not even the row's label.
+            if (!game.nameInput.empty()) {
+                game.nameInput = game.nameInput.view().substr(0, game.nameInput.size() - 1);
+                CursorLeft();
+                WriteChar(' ');
+                CursorLeft();
+            }
             key = ReadKey();
         }
     } while (key != KeyEnter);
@@ -156,8 +163,8 @@ void EnterPlayers() {
             ++i;
             TextColor(LightGray);
             GotoXY(31 - windowLeft + 1, 11 + i - windowTop + 1);
-            WriteNumber(i);
-            Write("> ..........");
+            // The number and its dots are one write, as one row of the list.
+            Write(std::to_string(i) + "> ..........");
             GotoXY(34 - windowLeft + 1, 11 + i - windowTop + 1);
             TextColor(White);
 

@@ -155,11 +155,19 @@ int WidthOf(std::string_view text) {
     return static_cast<int>(text.size()) * 8 * BitmapScale();
 }
 
+// Where a font row lands, relative to the y of a text centred on its capitals.
+int StrokeRowOffset(int fontY, int scaleY) {
+    constexpr int anchorTwice = platform::fonts::TriplexCapTop + platform::fonts::TriplexBaseline;
+    return FloorDiv(static_cast<long long>(2 * fontY - anchorTwice) * scaleY + 1000, 2000);
+}
+
+// The capital height in pixels, as drawn.
 int HeightOf() {
-    if (state.font == TriplexFont)
-        return FloorDiv(static_cast<long long>(platform::fonts::TriplexBaseline - platform::fonts::TriplexCapTop) *
-                            CurrentStrokeScale().y + 500,
-                        1000);
+    if (state.font == TriplexFont) {
+        const int scaleY = CurrentStrokeScale().y;
+        return StrokeRowOffset(platform::fonts::TriplexBaseline, scaleY) -
+               StrokeRowOffset(platform::fonts::TriplexCapTop, scaleY) + 1;
+    }
     return 8 * BitmapScale();
 }
 
@@ -491,7 +499,8 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
         return;
     }
     const std::size_t strip = StripBytes(width);
-    const int from = std::max(x, 0), to = std::min(x + width - 1, Width - 1);
+    const int from = std::max(x, 0);
+    const int to = static_cast<int>(std::min<long long>(static_cast<long long>(x) + width - 1, Width - 1));
     if (from > to) return;
     std::uint8_t* row = scratchRow;
     auto& page = Pages()[state.activePage];

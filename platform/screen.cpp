@@ -15,15 +15,18 @@ Display display;
 
 Display& TheDisplay() { return display; }
 
+void Changed() {
+    ++display.version;
+    CurrentHost().ScreenChanged();
+}
+
 void TextChanged() {
-    if (!display.graphicsMode) ++display.version;
+    if (!display.graphicsMode) Changed();
 }
 
 void PageChanged(int page) {
-    if (display.graphicsMode && page == display.visualPage) ++display.version;
+    if (display.graphicsMode && page == display.visualPage) Changed();
 }
-
-void Changed() { ++display.version; }
 
 void EnterTextMode() {
     display.graphicsMode = false;

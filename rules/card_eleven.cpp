@@ -17,6 +17,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "presentation/board.h"
+#include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/analysis.h"
 #include "rules/board_paths.h"
@@ -28,21 +29,6 @@ namespace {
 
 enum class State { Prompt, OwnToken, Name, Match, Target, Token, Check, Forward, End };
 
-void Say(int colour, int x, int y, std::string_view text) {
-    SetColor(colour);
-    OutTextXY(x, y, text);
-}
-
-void Centred(int size) {
-    SetTextStyle(TriplexFont, HorizDir, size);
-    SetTextJustify(CenterText, CenterText);
-}
-
-void BlackBar(int x1, int y1, int x2, int y2) {
-    SetFillStyle(SolidFill, Black);
-    Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
-}
-
 // On the track for the eleven: out of START and not beyond the last track square.
 bool OnTrack(int player, int token) {
     return Token(player, token).inStart == 0 && Token(player, token).pathPosition < 61;
@@ -53,32 +39,25 @@ bool Exchangeable(int player, int token) {
 }
 
 void DrawElevenHeader() {
-    Centred(3);
-    Say(Player(game.currentPlayer).color, 502, 25, Player(game.currentPlayer).displayName);
-    Centred(2);
-    Say(White, 502, 55, "has drawn an");
-    Say(LightRed, 502, 80, "11");
+    NameLine(25);
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 55, "has drawn an");
+    PanelText(LightRed, 502, 80, "11");
 }
 
 void ChooseOwnToken() {
-    BlackBar(192, 30, 315, 180);
+    DesignBar(Black, 192, 30, 315, 180);
     DrawElevenHeader();
     ScanCandidateTokens(game.currentPlayer, Exchangeable);
-    if (game.selectableCount == 1) {
-        game.currentToken = game.enteredNumber;
-        game.selectableCount = 0;
-        game.autoSelected = 1;
+    if (ChooseOnlyCandidate()) {
         ShowAutoSelectNotice();
         Delay(2500);
         return;
     }
-    Say(White, 502, 130, "Choose YOUR");
-    Say(White, 502, 160, "Token");
-    for (;;) {
-        ReadTokenNumber();
-        if (Exchangeable(game.currentPlayer, game.enteredNumber)) break;
-        RefuseTokenNumber();
-    }
+    PanelText(White, 502, 130, "Choose YOUR");
+    PanelText(White, 502, 160, "Token");
+    ReadTokenNumberUntil(Exchangeable);
     game.currentToken = game.enteredNumber;
 }
 
@@ -100,20 +79,20 @@ int MarkExchangeTargets() {
 }
 
 void DrawOpponentNames() {
-    SetTextStyle(TriplexFont, HorizDir, 1);
-    SetTextJustify(CenterText, CenterText);
+    Triplex(1);
+    Centred();
     for (int p = 1; p <= game.numberOfPlayers; ++p)
         if (p != game.currentPlayer && Player(p).exchangeTarget == 1)
-            Say(Player(p).color, 502, 20 * p + 130, Player(p).displayName);
+            PanelText(Player(p).color, 502, 20 * p + 130, Player(p).displayName);
 }
 
 void ReadOpponentName() {
-    Say(LightMagenta, 502, 105, "Exchange with");
-    Say(LightMagenta, 502, 130, "who ?");
-    SetTextJustify(LeftText, CenterText);
-    Say(LightGray, 420, 232, "Player");
-    Say(LightGray, 420, 257, "Name: ______");
-    SetTextJustify(CenterText, CenterText);
+    PanelText(LightMagenta, 502, 105, "Exchange with");
+    PanelText(LightMagenta, 502, 130, "who ?");
+    LeftAligned();
+    PanelText(LightGray, 420, 232, "Player");
+    PanelText(LightGray, 420, 257, "Name: ______");
+    Centred();
     TextColor(White);
     GotoXY(63, 19);
     game.typedName = ReadLine(10);
@@ -217,7 +196,7 @@ void EndElevenTurn() {
 }  // namespace
 
 void HandleCardEleven() {
-    BlackBar(192, 4, 315, 180);
+    DesignBar(Black, 192, 4, 315, 180);
     CheckExchangeAvailable();
     if (game.noExchangeAvailable == 1) {
         game.moveAccepted = 1;
@@ -246,7 +225,7 @@ void HandleCardEleven() {
             game.typedName = "";
             game.enteredNumber = 0;
             onlyOpponent = 0;
-            BlackBar(192, 30, 315, 180);
+            DesignBar(Black, 192, 30, 315, 180);
             if (game.numberOfPlayers == 2) {
                 game.targetPlayer = game.currentPlayer == 1 ? 2 : 1;
                 state = State::Target;
@@ -290,14 +269,14 @@ void HandleCardEleven() {
 
         case State::Target: {
             const int target = game.targetPlayer;
-            Centred(2);
-            Say(White, 502, 55, "has drawn an");
-            Say(LightRed, 502, 80, "11");
-            SetFillStyle(SolidFill, Black);
-            Bar(ScaleX(192), 100, ScaleX(315), ScaleY(180));
-            Say(LightMagenta, 502, 105, "You can");
-            Say(LightMagenta, 502, 130, "Exchange with");
-            Say(Player(target).color, 502, 175, Player(target).displayName);
+            Triplex(2);
+            Centred();
+            PanelText(White, 502, 55, "has drawn an");
+            PanelText(LightRed, 502, 80, "11");
+            ScreenBar(Black, ScaleX(192), 100, ScaleX(315), ScaleY(180));
+            PanelText(LightMagenta, 502, 105, "You can");
+            PanelText(LightMagenta, 502, 130, "Exchange with");
+            PanelText(Player(target).color, 502, 175, Player(target).displayName);
             ScanCandidateTokens(target, Exchangeable);
             if (game.selectableCount == 0) {
                 // Only a token refused for the diamond square was left: the
@@ -307,15 +286,16 @@ void HandleCardEleven() {
             } else if (game.selectableCount == 1) {
                 game.selectableCount = 0;
                 game.tokenDigit = std::string(1, static_cast<char>('0' + game.enteredNumber));
-                SetTextJustify(CenterText, CenterText);
-                Say(LightGreen, 502, 205, "Auto-Select");
+                Centred();
+                PanelText(LightGreen, 502, 205, "Auto-Select");
                 OpponentAutoSelectTones();
-                Say(White, 480, 235, "Token #");
-                Say(Player(target).color, 550, 235, game.tokenDigit);
+                PanelText(White, 480, 235, "Token #");
+                PanelText(Player(target).color, 550, 235, game.tokenDigit);
                 Delay(2500);
                 state = State::Check;
             } else {
-                Centred(2);
+                Triplex(2);
+                Centred();
                 state = State::Token;
             }
             break;
@@ -334,7 +314,7 @@ void HandleCardEleven() {
                 ShowTryAnotherSelection();
                 other.blocked = 1;
                 game.exchangeAnalysed = 1;
-                BlackBar(192, 50, 315, 180);
+                DesignBar(Black, 192, 50, 315, 180);
                 state = State::Prompt;
                 break;
             }

@@ -4,7 +4,6 @@
 // up and confirmed before anything moves.
 #include "rules/card_seven.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -24,8 +23,9 @@
 
 namespace {
 
-// The other players' slides in the mover's path positions: a first part that
-// lands on a start sweeps the whole range, the second token included.
+// The other players' slides in the mover's path positions, start to end: a
+// first part that lands on a start slides to the end and sweeps the whole
+// range, the second token included.
 struct WipeOutRange {
     int slideStart;
     int last;
@@ -38,95 +38,79 @@ enum class State { Prompt, Spaces, First, Second, Confirm, End };
 
 int PlayerColour() { return Player(game.currentPlayer).color; }
 
-void Say(int colour, int x, int y, std::string_view text) {
-    SetColor(colour);
-    OutTextXY(x, y, text);
-}
-
-void Centred(int size) {
-    SetTextStyle(TriplexFont, HorizDir, size);
-    SetTextJustify(CenterText, CenterText);
-}
-
-
-void BlackBar(int x1, int y1, int x2, int y2) {
-    SetFillStyle(SolidFill, Black);
-    Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
-}
-
 void ClearSplitMarks() {
     for (int t = 1; t <= 4; ++t) Token(game.currentPlayer, t).splitBlocked = 0;
 }
 
 bool SplitCandidate(int token) { return Token(game.currentPlayer, token).splitBlocked == 0; }
 
-void NameLine() {
-    Centred(3);
-    Say(PlayerColour(), 502, 25, Player(game.currentPlayer).displayName);
-}
-
 void DrawTokenPicture(int token, int designY) {
     PutImage(ScaleX(217), ScaleY(designY), Player(game.currentPlayer).tokenImages[token], CopyPut);
 }
 
 // "#t -> n spaces" at a cell of the text grid.
+std::string SplitLine(int token, int spaces) {
+    std::string line = "#";
+    line += std::to_string(token);
+    line += " -> ";
+    line += std::to_string(spaces);
+    line += " spaces";
+    return line;
+}
+
 void WriteSplitLine(int row, int colour, int token, int spaces) {
     GotoXY(58, row);
     TextColor(colour);
-    Write("#");
-    WriteNumber(token);
-    Write(" -> ");
-    WriteNumber(spaces);
-    Write(" spaces");
+    Write(SplitLine(token, spaces));
 }
 
 void ShowForfeitedSeven() {
     ShowNoMoveAvailable();
     ClearSidePanel();
-    NameLine();
-    Centred(2);
-    Say(White, 502, 55, "has drawn a");
-    Say(LightRed, 502, 80, "7");
+    NameLine(25);
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 55, "has drawn a");
+    PanelText(LightRed, 502, 80, "7");
     LeftAligned();
-    Say(LightGreen, 435, 115, "ZABRO,");
-    Say(LightGray, 525, 115, "But");
-    SetTextJustify(CenterText, CenterText);
-    Say(LightGray, 502, 140, "since there");
-    Say(LightGray, 502, 170, "is NO Move");
-    Say(LightGray, 502, 200, "available,");
-    Say(LightGray, 502, 230, "Your Turn is");
-    Say(LightGray, 502, 260, "Forfeited.");
+    PanelText(LightGreen, 435, 115, "ZABRO,");
+    PanelText(LightGray, 525, 115, "But");
+    Centred();
+    PanelText(LightGray, 502, 140, "since there");
+    PanelText(LightGray, 502, 170, "is NO Move");
+    PanelText(LightGray, 502, 200, "available,");
+    PanelText(LightGray, 502, 230, "Your Turn is");
+    PanelText(LightGray, 502, 260, "Forfeited.");
     DiscardKeys();
     Delay(2500);
 }
 
 void AskSpacesForFirstToken() {
     ClearSidePanel();
-    NameLine();
-    Centred(2);
-    Say(White, 502, 80, "Number of");
-    Say(LightMagenta, 502, 110, "SPACES");
-    Say(White, 502, 140, "for your");
-    Say(LightGray, 502, 170, "FIRST");
-    Say(White, 502, 200, "Token to move.");
+    NameLine(25);
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 80, "Number of");
+    PanelText(LightMagenta, 502, 110, "SPACES");
+    PanelText(White, 502, 140, "for your");
+    PanelText(LightGray, 502, 170, "FIRST");
+    PanelText(White, 502, 200, "Token to move.");
 }
 
 // Reads the spaces key until "1".."7"; returns its value.
 int ReadSpacesKey() {
     for (;;) {
-        Say(LightGreen, 502, 257, "Spaces -> ___");
+        PanelText(LightGreen, 502, 257, "Spaces -> ___");
         GotoXY(70, 19);
         TextColor(PlayerColour());
-        game.lastKey = ReadKey();
-        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(game.lastKey)));
+        const char key = ReadPromptKey();
         if (key >= '1' && key <= '7') return key - '0';
     }
 }
 
 void EchoSpaces() {
     GotoXY(70, 19);
-    WriteNumber(game.enteredNumber);
-    Write("  [");
+    Write(std::to_string(game.enteredNumber) + "  [");
     TextColor(White);
     GotoXY(74, 19);
     Write("OK");
@@ -137,47 +121,45 @@ void EchoSpaces() {
 }
 
 void AskFirstToken() {
-    BlackBar(192, 30, 315, 180);
-    Centred(2);
-    Say(White, 502, 80, "OK. . . Now");
-    Say(White, 502, 110, "Choose Your");
-    Say(LightGray, 502, 140, "FIRST");
-    Say(LightMagenta, 502, 170, "Token");
+    DesignBar(Black, 192, 30, 315, 180);
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 80, "OK. . . Now");
+    PanelText(White, 502, 110, "Choose Your");
+    PanelText(LightGray, 502, 140, "FIRST");
+    PanelText(LightMagenta, 502, 170, "Token");
     DrawCandidateTokens(game.currentPlayer, [](int, int t) { return SplitCandidate(t); });
-    Centred(2);
-}
-
-// Reads a token number until acceptable; refusals answer "NO" and ask again.
-template <typename Acceptable>
-int ReadAcceptedToken(Acceptable acceptable) {
-    for (;;) {
-        ReadTokenNumber();
-        if (game.enteredNumber >= 1 && game.enteredNumber <= 4 && acceptable(game.enteredNumber))
-            return game.enteredNumber;
-        RefuseTokenNumber();
-    }
+    Triplex(2);
+    Centred();
 }
 
 void ShowSetupSoFar() {
-    BlackBar(192, 30, 315, 180);
-    Centred(2);
-    Say(LightGreen, 502, 80, "Setup so far :");
+    DesignBar(Black, 192, 30, 315, 180);
+    Triplex(2);
+    Centred();
+    PanelText(LightGreen, 502, 80, "Setup so far :");
     WriteSplitLine(9, LightGray, game.splitFirstToken, game.splitFirst);
     DrawTokenPicture(game.splitFirstToken, 74);
     Delay(2000);
-    Say(Black, 502, 80, "Setup so far :");
+    PanelText(Black, 502, 80, "Setup so far :");
     GotoXY(55, 9);
     Write(std::string(18, ' '));
     WriteSplitLine(9, Black, game.splitFirstToken, game.splitFirst);
 }
 
-// A first part that lands on another colour's slide start ends at the
-// slide's end, so a second part that lands there would put two of the
-// player's tokens on one square.
-bool LandOnSameSquare() {
-    int first = Token(game.currentPlayer, game.splitFirstToken).pathPosition + game.splitFirst;
+// The square where the first token comes to rest: a landing on another
+// colour's slide start carries it on to the slide's end.
+int FirstPartRestsOn() {
+    const int landing = Token(game.currentPlayer, game.splitFirstToken).pathPosition + game.splitFirst;
     for (const WipeOutRange& range : WipeOutRanges)
-        if (first == range.slideStart) first = range.last;
+        if (landing == range.slideStart) return range.last;
+    return landing;
+}
+
+// Both tokens would end on one square: the second may not land where the
+// first comes to rest, at its landing square or at the end of its slide.
+bool LandOnSameSquare() {
+    const int first = FirstPartRestsOn();
     const int second = Token(game.currentPlayer, game.splitSecondToken).pathPosition + game.splitSecond;
     return first < 66 && second < 66 && first == second;
 }
@@ -193,18 +175,18 @@ bool FirstPartWipesOutSecond() {
 
 // Returns the key Y or N.
 char ConfirmSetup() {
-    BlackBar(192, 30, 315, 180);
+    DesignBar(Black, 192, 30, 315, 180);
     for (;;) {
-        Centred(2);
-        Say(LightGreen, 502, 80, "Final Setup :");
+        Triplex(2);
+        Centred();
+        PanelText(LightGreen, 502, 80, "Final Setup :");
         WriteSplitLine(9, LightGray, game.splitFirstToken, game.splitFirst);
         DrawTokenPicture(game.splitFirstToken, 74);
         WriteSplitLine(11, White, game.splitSecondToken, game.splitSecond);
         DrawTokenPicture(game.splitSecondToken, 92);
-        Say(Yellow, 502, 200, "Are These OK ?");
-        Say(LightGray, 502, 245, "Yes/No");
-        game.lastKey = ReadKey();
-        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(game.lastKey)));
+        PanelText(Yellow, 502, 200, "Are These OK ?");
+        PanelText(LightGray, 502, 245, "Yes/No");
+        const char key = ReadPromptKey();
         if (key == 'Y' || key == 'N') return key;
     }
 }
@@ -279,7 +261,6 @@ void HandleCardSeven() {
             game.cardValue = game.splitFirst;
             Delay(500);
             ClearSplitMarks();
-            game.noSplitPartMove = 0;
             AnalyseSplitFirstPart();
             // No token can take these spaces: FIRST would accept no number.
             bool anyFirst = false;
@@ -290,7 +271,8 @@ void HandleCardSeven() {
 
         case State::First: {
             AskFirstToken();
-            const int first = ReadAcceptedToken([](int t) { return SplitCandidate(t); });
+            ReadTokenNumberUntil([](int, int t) { return SplitCandidate(t); });
+            const int first = game.enteredNumber;
             game.currentToken = static_cast<int16>(first);
             game.splitFirstToken = static_cast<int16>(first);
             game.splitSecond = static_cast<int16>(7 - game.splitFirst);
@@ -309,7 +291,8 @@ void HandleCardSeven() {
             const auto secondCandidate = [first](int, int t) { return t != first && SplitCandidate(t); };
             ScanCandidateTokens(game.currentPlayer, secondCandidate);
             TextColor(White);
-            Centred(2);
+            Triplex(2);
+            Centred();
             if (game.selectableCount == 1) {
                 game.selectableCount = 0;
                 game.splitSecondToken = game.enteredNumber;
@@ -317,11 +300,11 @@ void HandleCardSeven() {
                 ShowSecondAutoSelectNotice();
                 Delay(2500);
             } else {
-                Say(White, 502, 120, "Choose Your");
-                Say(LightGray, 502, 150, "SECOND");
-                Say(LightMagenta, 502, 180, "Token");
-                game.splitSecondToken = static_cast<int16>(
-                    ReadAcceptedToken([first](int t) { return t != first && SplitCandidate(t); }));
+                PanelText(White, 502, 120, "Choose Your");
+                PanelText(LightGray, 502, 150, "SECOND");
+                PanelText(LightMagenta, 502, 180, "Token");
+                ReadTokenNumberUntil(secondCandidate);
+                game.splitSecondToken = game.enteredNumber;
             }
             if (LandOnSameSquare()) {
                 ShowCannotDoRequest();
@@ -342,7 +325,7 @@ void HandleCardSeven() {
                 break;
             }
             ToneKeepPace(400, 40);
-            Say(LightGreen, 497, 245, "Yes   ");
+            PanelText(LightGreen, 497, 245, "Yes   ");
             MoveBothParts();
             state = State::End;
             break;

@@ -3,13 +3,11 @@
 // offered (B, F), and a lone option or a lone token is taken by itself.
 #include "rules/card_ten.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/analysis.h"
@@ -23,81 +21,68 @@ enum class State { Redraw, Backward, Forward, Input, Move, End };
 
 int PlayerColour() { return Player(game.currentPlayer).color; }
 
-void Say(int colour, int x, int y, std::string_view text) {
-    SetColor(colour);
-    OutTextXY(x, y, text);
-}
-
-void Centred(int size) {
-    SetTextStyle(TriplexFont, HorizDir, size);
-    SetTextJustify(CenterText, CenterText);
-}
-
-
 void ClearBlockedMarks() {
     for (int t = 1; t <= 4; ++t) Token(game.currentPlayer, t).blocked = 0;
 }
 
 void DrawTenHeader() {
-    Centred(3);
-    Say(PlayerColour(), 502, 25, Player(game.currentPlayer).displayName);
-    Centred(2);
-    Say(White, 502, 55, "has drawn a");
-    Say(LightRed, 502, 80, "10");
+    Triplex(3);
+    Centred();
+    PanelText(PlayerColour(), 502, 25, Player(game.currentPlayer).displayName);
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 55, "has drawn a");
+    PanelText(LightRed, 502, 80, "10");
 }
 
 void DrawBackwardOption(std::string_view distance) {
     LeftAligned();
-    Say(White, 435, 120, "Move");
-    Say(LightGreen, 500, 120, "B");
-    Say(LightGray, 515, 120, "ackward");
-    SetTextJustify(CenterText, CenterText);
-    Say(White, 502, 150, distance);
+    PanelText(White, 435, 120, "Move");
+    PanelText(LightGreen, 500, 120, "B");
+    PanelText(LightGray, 515, 120, "ackward");
+    Centred();
+    PanelText(White, 502, 150, distance);
 }
 
 void DrawOptions(bool forward, bool backward) {
     if (forward && backward) {
         DrawBackwardOption("1 space ?");
-        Say(LightGray, 502, 180, "- or -");
+        PanelText(LightGray, 502, 180, "- or -");
     }
     if (forward) {
         LeftAligned();
-        Say(White, 435, 210, "Move");
-        Say(LightGreen, 500, 210, "F");
-        Say(LightGray, 514, 210, "orward");
-        SetTextJustify(CenterText, CenterText);
-        Say(White, 502, 240, "10 spaces ?");
+        PanelText(White, 435, 210, "Move");
+        PanelText(LightGreen, 500, 210, "F");
+        PanelText(LightGray, 514, 210, "orward");
+        Centred();
+        PanelText(White, 502, 240, "10 spaces ?");
     }
 }
 
 void ComputerIsThinking(int y) {
-    SetTextJustify(CenterText, CenterText);
-    Say(LightGreen, 502, y, "Computer is");
-    Say(LightGreen, 502, y + 30, "Thinking !");
+    Centred();
+    PanelText(LightGreen, 502, y, "Computer is");
+    PanelText(LightGreen, 502, y + 30, "Thinking !");
     Delay(800);
 }
 
 // The token question of either direction: a lone candidate is taken at once,
 // otherwise the player is asked. Returns Move or Input.
 State OfferTokens(std::string_view direction, std::string_view distance) {
-    SetFillStyle(SolidFill, Black);
-    Bar(ScaleX(192), ScaleY(30), ScaleX(315), ScaleY(180));
+    DesignBar(Black, 192, 30, 315, 180);
     ScanCandidateTokens(game.currentPlayer,
                         [](int p, int t) { return Token(p, t).blocked == 0; });
-    if (game.selectableCount == 1) {
-        game.currentToken = game.enteredNumber;
-        game.selectableCount = 0;
-        game.autoSelected = 1;
+    if (ChooseOnlyCandidate()) {
         ShowAutoSelectNotice();
         return State::Move;
     }
     LeftAligned();
-    Say(LightGreen, 435, 80, "OK");
-    Say(White, 463, 80, ". . .  Which");
-    SetTextJustify(CenterText, CenterText);
-    Say(White, 502, 115, "Token Moves");
-    Say(LightGray, 502, 145, direction);
-    Say(LightMagenta, 502, 175, distance);
+    PanelText(LightGreen, 435, 80, "OK");
+    PanelText(White, 463, 80, ". . .  Which");
+    Centred();
+    PanelText(White, 502, 115, "Token Moves");
+    PanelText(LightGray, 502, 145, direction);
+    PanelText(LightMagenta, 502, 175, distance);
     return State::Input;
 }
 
@@ -133,8 +118,7 @@ void HandleCardTen() {
                 ComputerIsThinking(210);
                 state = State::Backward;
             } else {
-                game.lastKey = ReadKey();
-                const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(game.lastKey)));
+                const char key = ReadPromptKey();
                 if (key == 'B' || key == 'F') {
                     ToneKeepPace(400, 40);
                     state = key == 'B' ? State::Backward : State::Forward;
@@ -159,11 +143,7 @@ void HandleCardTen() {
             break;
 
         case State::Input:
-            for (;;) {
-                ReadTokenNumber();
-                if (Token(game.currentPlayer, game.enteredNumber).blocked != 1) break;
-                RefuseTokenNumber();
-            }
+            ReadTokenNumberUntil([](int p, int t) { return Token(p, t).blocked != 1; });
             game.currentToken = game.enteredNumber;
             state = State::Move;
             break;

@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "platform/random.h"
 #include "presentation/board.h"
 #include "presentation/drawing.h"
 #include "presentation/scaling.h"
@@ -24,11 +25,6 @@
 namespace {
 
 constexpr int PlayerColours[5] = {0, Yellow, Green, Red, Blue};
-
-void Text(int colour, int x, int y, std::string_view text) {
-    SetColor(colour);
-    OutTextXY(x, y, text);
-}
 
 
 void ClearPanelArea() { DesignBar(Black, 186, 0, 319, 184); }
@@ -41,7 +37,7 @@ void DrawCardFrame() {
 // The five labels of the status bar, in the colour in force.
 void DrawStatusLabels() {
     SetTextStyle(DefaultFont, HorizDir, 1);
-    SetTextJustify(CenterText, CenterText);
+    Centred();
     OutTextXY(65, 331, game.soundLabel);
     OutTextXY(165, 331, "F2-Quit");
     OutTextXY(265, 331, game.musicLabel);
@@ -54,7 +50,7 @@ void DrawStatusLabels() {
 void HideStatusLabels() {
     SetColor(Blue);
     DrawStatusLabels();
-    Text(LightGray, 502, 331, "Ctrl-Break to quit");
+    PanelText(LightGray, 502, 331, "Ctrl-Break to quit");
 }
 
 // The forward analysis leaves cannotMove behind for the 11; cleared here with
@@ -109,8 +105,8 @@ void PlayOneTurn() {
         game.cardPanelValid = 1;
     }
     if (game.slowMode == 0) {
-        SetTextStyle(TriplexFont, HorizDir, 1);
-        Text(Black, 502, 260, "Press Any Key");
+        Triplex(1);
+        PanelText(Black, 502, 260, "Press Any Key");
         DesignBar(DarkGray, 208, 55, 298, 120);
         ShowCardNameBig();
     }
@@ -153,7 +149,8 @@ void RunGame() {
     game.deckPosition = 0;
     game.cardValue = 0;
     game.soundOn = 1;
-    ShuffleDeck();   // seeds the generator from the clock itself
+    Randomize();
+    ShuffleDeck();
     game.cardsDrawn = 0;
 
     game.currentPlayer = 1;
@@ -212,14 +209,14 @@ void DrawTurnPanel() {
     const PlayerRecord& player = Player(game.currentPlayer);
     ClearPanelArea();
     DrawCardFrame();
-    SetTextJustify(CenterText, CenterText);
+    Centred();
     Triplex(3);
-    Text(player.color, 502, 30, player.displayName);
+    PanelText(player.color, 502, 30, player.displayName);
     Triplex(2);
-    Text(LightGray, 502, 112, "Draw");
-    Text(Yellow, 502, 150, "Your Card");
+    PanelText(LightGray, 502, 112, "Draw");
+    PanelText(Yellow, 502, 150, "Your Card");
     Triplex(1);
-    Text(White, 502, 260, "Press Any Key");
+    PanelText(White, 502, 260, "Press Any Key");
 }
 
 void WaitForDrawKey() {
@@ -236,7 +233,7 @@ void WaitForDrawKey() {
 
 void ShowCardNameBig() {
     Triplex(5);
-    Text(LightMagenta, 502, 130, game.cardName);
+    PanelText(LightMagenta, 502, 130, game.cardName);
     Delay(1000);
 }
 
@@ -265,20 +262,20 @@ void CheckWinner() {
 void ShowWinner() {
     const PlayerRecord& player = Player(game.currentPlayer);
     ClearSidePanel();
-    SetTextJustify(CenterText, CenterText);
+    Centred();
     Triplex(2);
-    Text(Yellow, 502, 45, "CONGRATULATIONS");
+    PanelText(Yellow, 502, 45, "CONGRATULATIONS");
     Triplex(3);
-    Text(player.color, 502, 90, player.displayName);
+    PanelText(player.color, 502, 90, player.displayName);
     for (int t = 1; t <= 4; ++t) {
         if (player.tokens[t].blocked == 0) {
             PutImage(ScaleX(static_cast<int16>(16 * t + 210)), ScaleY(90), player.tokenImages[t],
                      CopyPut);
         }
     }
-    Text(LightGreen, 502, 200, "is the");
+    PanelText(LightGreen, 502, 200, "is the");
     Triplex(4);
-    Text(White, 502, 250, "WINNER !!!");
+    PanelText(White, 502, 250, "WINNER !!!");
     Triplex(2);
     Delay(500);
 
@@ -288,9 +285,9 @@ void ShowWinner() {
     Delay(10);
 
     Triplex(3);
-    SetTextJustify(LeftText, CenterText);
-    Text(LightGreen, 20, 155, "Thank You for playing");
-    Text(LightRed, 20, 210, "        ZABRO!         ");
+    LeftAligned();
+    PanelText(LightGreen, 20, 155, "Thank You for playing");
+    PanelText(LightRed, 20, 210, "        ZABRO!         ");
     DiscardKeys();
     Delay(1000);
 }

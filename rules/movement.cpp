@@ -3,12 +3,11 @@
 // square resolved in a fixed order: bump opponents, slide, HOME.
 #include "rules/movement.h"
 
-#include <string_view>
-
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "presentation/board.h"
+#include "presentation/drawing.h"
 #include "presentation/scaling.h"
 #include "rules/board_paths.h"
 #include "rules/game_state.h"
@@ -19,16 +18,6 @@ namespace {
 
 constexpr int StepWait = 250;
 constexpr int ShortWait = 10;
-
-void FillBar(int colour, int x1, int y1, int x2, int y2) {
-    SetFillStyle(SolidFill, colour);
-    Bar(ScaleX(x1), ScaleY(y1), ScaleX(x2), ScaleY(y2));
-}
-
-void CentredText(int colour, int x, int y, std::string_view text) {
-    SetColor(colour);
-    OutTextXY(x, y, text);
-}
 
 TokenRecord& MovingToken() { return Token(game.currentPlayer, game.currentToken); }
 
@@ -75,19 +64,19 @@ void SendTokenBack(int player, int token, int toneGroups) {
     record.inStart = 1;
     record.pathPosition = PathStart;
 
-    FillBar(Black, 186, 0, 319, 184);
-    FillBar(LightBlue, 188, 100, 319, 184);
-    FillBar(DarkGray, 190, 102, 317, 182);
-    FillBar(Black, 192, 104, 315, 180);
+    DesignBar(Black, 186, 0, 319, 184);
+    DesignBar(LightBlue, 188, 100, 319, 184);
+    DesignBar(DarkGray, 190, 102, 317, 182);
+    DesignBar(Black, 192, 104, 315, 180);
 
     const int colour = Player(player).color;
-    SetTextStyle(TriplexFont, HorizDir, 2);
-    SetTextJustify(CenterText, CenterText);
-    CentredText(colour, 502, 180, Player(player).displayName);
+    Triplex(2);
+    Centred();
+    PanelText(colour, 502, 180, Player(player).displayName);
     PutImage(ScaleX(285), ScaleY(115), Player(player).tokenImages[token], CopyPut);
-    CentredText(White, 502, 205, "is being");
-    CentredText(White, 502, 230, "sent back to");
-    CentredText(colour, 502, 260, "START");
+    PanelText(White, 502, 205, "is being");
+    PanelText(White, 502, 230, "sent back to");
+    PanelText(colour, 502, 260, "START");
     SentBackTones(toneGroups);
 
     const int16 mover = game.currentPlayer, moverToken = game.currentToken;
@@ -209,20 +198,20 @@ void MoveTokenBackward() {
 }
 
 void SlideToken() {
-    FillBar(Black, 186, 0, 319, 199);
-    FillBar(Brown, 188, 50, 318, 97);
-    FillBar(Red, 190, 52, 316, 95);
-    FillBar(Black, 192, 54, 314, 93);
+    DesignBar(Black, 186, 0, 319, 199);
+    DesignBar(Brown, 188, 50, 318, 97);
+    DesignBar(Red, 190, 52, 316, 95);
+    DesignBar(Black, 192, 54, 314, 93);
 
     const PlayerRecord& player = Player(game.currentPlayer);
-    SetTextStyle(TriplexFont, HorizDir, 3);
-    SetTextJustify(CenterText, CenterText);
-    CentredText(player.color, 502, 25, player.displayName);
+    Triplex(3);
+    Centred();
+    PanelText(player.color, 502, 25, player.displayName);
     for (int i = 1; i <= game.cardValue; ++i) {
-        CentredText(DarkGray, 502, 112, "is Sliding . . . ");
-        CentredText(Yellow, 502, 112, "is Sliding . . . ");
+        PanelText(DarkGray, 502, 112, "is Sliding . . . ");
+        PanelText(Yellow, 502, 112, "is Sliding . . . ");
     }
-    CentredText(player.color, 502, 112, "is Sliding . . . ");
+    PanelText(player.color, 502, 112, "is Sliding . . . ");
     Delay(100);
     game.slideHappened = 1;
     for (int k = 1; k <= game.cardValue; ++k) SlideSquareTones(k);
@@ -277,27 +266,27 @@ void ShowHomeMessage() {
     const PlayerRecord& player = Player(game.currentPlayer);
     ClearSidePanel();
     game.homeCount = 0;
-    SetTextStyle(TriplexFont, HorizDir, 3);
-    SetTextJustify(CenterText, CenterText);
-    CentredText(player.color, 502, 25, player.displayName);
-    CentredText(LightMagenta, 502, 90, "CONGRATULATIONS");
+    Triplex(3);
+    Centred();
+    PanelText(player.color, 502, 25, player.displayName);
+    PanelText(LightMagenta, 502, 90, "CONGRATULATIONS");
 
     for (int t = 1; t <= 4; ++t) {
         if (player.tokens[t].atHome == 1) game.homeCount++;
     }
-    SetTextStyle(TriplexFont, HorizDir, 4);
+    Triplex(4);
     if (game.homeCount == 1) {
-        CentredText(LightGray, 502, 150, "That is ONE");
-        CentredText(LightGray, 502, 180, "safely Home !!");
+        PanelText(LightGray, 502, 150, "That is ONE");
+        PanelText(LightGray, 502, 180, "safely Home !!");
     } else if (game.homeCount == 4) {
-        CentredText(White, 502, 150, "That is");
-        CentredText(White, 502, 180, "ALL of them !!");
+        PanelText(White, 502, 150, "That is");
+        PanelText(White, 502, 180, "ALL of them !!");
     } else {
-        CentredText(LightGray, 502, 120, "That is ONE");
-        CentredText(White, 502, 150, "MORE");
-        CentredText(LightGray, 502, 180, "safely Home !!");
+        PanelText(LightGray, 502, 120, "That is ONE");
+        PanelText(White, 502, 150, "MORE");
+        PanelText(LightGray, 502, 180, "safely Home !!");
     }
-    SetTextStyle(TriplexFont, HorizDir, 2);
+    Triplex(2);
 
     if (game.soundOn == 1 && game.musicOn == 1) {
         if (game.homeCount == 4) {

@@ -66,14 +66,19 @@ void ExecuteTurn() {
 
 void HandleCardOne() {
     AskCardOneMove();
+    // The prompt finds no move only in positions play cannot reach; then
+    // there is no token to move rather than a stale one.
+    const bool nothingToMove = game.cannotStart == 1 && game.cannotMoveForward == 1;
     game.moveAccepted = 1;
     game.retryRequested = 0;
     game.cannotStart = 0;
     game.cannotMoveForward = 0;
     game.autoSelected = 0;
-    game.cardValue = 1;
-    MoveTokenForward();
-    Token(game.currentPlayer, game.currentToken).inStart = 0;
+    if (!nothingToMove) {
+        game.cardValue = 1;
+        MoveTokenForward();
+        Token(game.currentPlayer, game.currentToken).inStart = 0;
+    }
     ClearBlockedMarks();
     game.noTokenCanMove = 0;
 }
@@ -104,7 +109,7 @@ void HandleCardTwo() {
     DrawCard();
     SetActivePage(0);
     SetVisualPage(0);
-    SetTextStyle(TriplexFont, HorizDir, 2);
+    Triplex(2);
     AnnounceSecondCard();
 
     game.retryRequested = 0;
@@ -145,9 +150,8 @@ void AnnounceMovingToken() {
     if (!canMove) return;
     const char digit = static_cast<char>('0' + game.currentToken);
     game.tokenDigit = std::string_view(&digit, 1);
-    SetTextStyle(TriplexFont, HorizDir, 2);
-    SetFillStyle(SolidFill, Black);
-    Bar(400, 100, 600, 195);
+    Triplex(2);
+    ScreenBar(Black, 400, 100, 600, 195);
     if (game.autoSelected == 1) {
         game.autoSelected = 0;
         ShowAutoSelectNotice();
@@ -157,12 +161,10 @@ void AnnounceMovingToken() {
 }
 
 void ShowMovingToken() {
-    SetTextStyle(TriplexFont, HorizDir, 2);
-    SetTextJustify(CenterText, CenterText);
-    SetColor(White);
-    OutTextXY(502, 115, "and is");
-    OutTextXY(502, 145, "moving token");
-    OutTextXY(480, 175, "Number");
-    SetColor(Player(game.currentPlayer).color);
-    OutTextXY(540, 175, game.tokenDigit);
+    Triplex(2);
+    Centred();
+    PanelLines({{White, 502, 115, "and is"},
+                {White, 502, 145, "moving token"},
+                {White, 480, 175, "Number"},
+                {Player(game.currentPlayer).color, 540, 175, game.tokenDigit}});
 }

@@ -27,16 +27,6 @@ namespace {
 
 enum class State { OwnToken, Name, Match, Target, Token, Check, NothingToBump, End };
 
-void Say(int colour, int x, int y, std::string_view text) {
-    SetColor(colour);
-    OutTextXY(x, y, text);
-}
-
-void Centred(int size) {
-    SetTextStyle(TriplexFont, HorizDir, size);
-    SetTextJustify(CenterText, CenterText);
-}
-
 // An opponent's token can be bumped while it is on the track.
 bool OnTrack(int player, int token) {
     return Token(player, token).inStart == 0 && Token(player, token).pathPosition < 61;
@@ -46,16 +36,12 @@ bool Bumpable(int player, int token) {
     return OnTrack(player, token) && Token(player, token).blocked == 0;
 }
 
-void NameLine() {
-    Centred(3);
-    Say(Player(game.currentPlayer).color, 502, 25, Player(game.currentPlayer).displayName);
-}
-
 void DrawZabroHeader() {
-    NameLine();
-    Centred(2);
-    Say(White, 502, 55, "has drawn a");
-    Say(LightRed, 502, 80, "ZABRO");
+    NameLine(25);
+    Triplex(2);
+    Centred();
+    PanelText(White, 502, 55, "has drawn a");
+    PanelText(LightRed, 502, 80, "ZABRO");
 }
 
 bool AnyOpponentOnTrack() {
@@ -78,12 +64,13 @@ void ShowNoOneThere() {
     DesignBar(Brown, 188, 55, 318, 102);
     DesignBar(Red, 190, 57, 316, 100);
     DesignBar(Black, 192, 59, 314, 98);
-    NameLine();
+    NameLine(25);
     ToneKeepPace(250, 250);
-    Centred(2);
+    Triplex(2);
+    Centred();
     FlashText({{502, 105, "No One There."}, {502, 130, "Turn is Over !!"}});
     Delay(500);
-    Say(LightCyan, 502, 130, "Turn is Over !!");
+    PanelText(LightCyan, 502, 130, "Turn is Over !!");
     Delay(1000);
 }
 
@@ -92,21 +79,14 @@ void ChooseTokenInStart() {
     DrawZabroHeader();
     const auto inStart = [](int p, int t) { return Token(p, t).inStart == 1; };
     ScanCandidateTokens(game.currentPlayer, inStart);
-    if (game.selectableCount == 1) {
-        game.currentToken = game.enteredNumber;
-        game.selectableCount = 0;
-        game.autoSelected = 1;
+    if (ChooseOnlyCandidate()) {
         ShowAutoSelectNotice();
         Delay(2500);
         return;
     }
-    Say(White, 502, 130, "Choose YOUR");
-    Say(White, 502, 160, "Token");
-    for (;;) {
-        ReadTokenNumber();
-        if (inStart(game.currentPlayer, game.enteredNumber)) break;
-        RefuseTokenNumber();
-    }
+    PanelText(White, 502, 130, "Choose YOUR");
+    PanelText(White, 502, 160, "Token");
+    ReadTokenNumberUntil(inStart);
     game.currentToken = game.enteredNumber;
 }
 
@@ -128,20 +108,20 @@ int MarkBumpTargets() {
 }
 
 void DrawOpponentNames() {
-    SetTextStyle(TriplexFont, HorizDir, 1);
-    SetTextJustify(CenterText, CenterText);
+    Triplex(1);
+    Centred();
     for (int p = 1; p <= game.numberOfPlayers; ++p)
         if (p != game.currentPlayer && Player(p).bumpTarget == 1)
-            Say(Player(p).color, 502, 20 * p + 130, Player(p).displayName);
+            PanelText(Player(p).color, 502, 20 * p + 130, Player(p).displayName);
 }
 
 void ReadOpponentName() {
-    Say(LightMagenta, 502, 105, "Which Player");
-    Say(LightMagenta, 502, 130, "will you bump ?");
-    SetTextJustify(LeftText, CenterText);
-    Say(LightGray, 420, 232, "Player");
-    Say(LightGray, 420, 257, "Name: ______");
-    SetTextJustify(CenterText, CenterText);
+    PanelText(LightMagenta, 502, 105, "Which Player");
+    PanelText(LightMagenta, 502, 130, "will you bump ?");
+    LeftAligned();
+    PanelText(LightGray, 420, 232, "Player");
+    PanelText(LightGray, 420, 257, "Name: ______");
+    Centred();
     TextColor(White);
     GotoXY(63, 19);
     game.typedName = ReadLine(10);
@@ -245,11 +225,7 @@ void HandleZabroCard() {
             DrawZabroHeader();
             game.eligiblePlayerCount = static_cast<int16>(MarkBumpTargets());
             if (game.eligiblePlayerCount > 1) DrawOpponentNames();
-            if (game.eligiblePlayerCount == 0) {
-                // Every token left was refused for the diamond square: a name
-                // question here would have no answer.
-                state = State::NothingToBump;
-            } else if (game.eligiblePlayerCount == 1) {
+            if (game.eligiblePlayerCount == 1) {
                 game.eligiblePlayerCount = 0;
                 for (int p = 1; p <= game.numberOfPlayers; ++p)
                     if (p != game.currentPlayer && Player(p).bumpTarget == 1) onlyOpponent = p;
@@ -281,30 +257,26 @@ void HandleZabroCard() {
 
         case State::Target: {
             const int target = game.targetPlayer;
-            SetFillStyle(SolidFill, Black);
-            Bar(ScaleX(192), 100, ScaleX(315), ScaleY(180));
+            ScreenBar(Black, ScaleX(192), 100, ScaleX(315), ScaleY(180));
             DrawZabroHeader();
             DesignBar(Black, 192, 100, 315, 180);
-            Say(LightMagenta, 502, 105, "OK. . .You will");
-            Say(LightMagenta, 502, 130, "be Bumping");
-            Say(Player(target).color, 502, 175, Player(target).displayName);
+            PanelText(LightMagenta, 502, 105, "OK. . .You will");
+            PanelText(LightMagenta, 502, 130, "be Bumping");
+            PanelText(Player(target).color, 502, 175, Player(target).displayName);
             ScanCandidateTokens(target, Bumpable);
-            if (game.selectableCount == 0) {
-                // Two players, and the opponent's only token on the track was
-                // refused for the diamond square.
-                state = State::NothingToBump;
-            } else if (game.selectableCount == 1) {
+            if (game.selectableCount == 1) {
                 game.selectableCount = 0;
                 game.tokenDigit = std::string(1, static_cast<char>('0' + game.enteredNumber));
-                SetTextJustify(CenterText, CenterText);
-                Say(LightGreen, 502, 205, "Auto-Select");
+                Centred();
+                PanelText(LightGreen, 502, 205, "Auto-Select");
                 OpponentAutoSelectTones();
-                Say(White, 480, 235, "Token #");
-                Say(Player(target).color, 550, 235, game.tokenDigit);
+                PanelText(White, 480, 235, "Token #");
+                PanelText(Player(target).color, 550, 235, game.tokenDigit);
                 Delay(2500);
                 state = State::Check;
             } else {
-                Centred(2);
+                Triplex(2);
+                Centred();
                 state = State::Token;
             }
             break;

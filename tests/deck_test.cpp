@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "platform/graphics.h"
+#include "platform/headless/session.h"
+#include "presentation/board.h"
 #include "rules/deck.h"
 #include "rules/game_state.h"
 
@@ -140,6 +145,96 @@ TEST_F(DeckDraw, EveryPassDrawsEachCardOnce) {
         EXPECT_EQ(values[1], 5);
         for (int v : {2, 3, 4, 5, 7, 8, 10, 11, 12, 13}) EXPECT_EQ(values[v], 4) << v;
     }
+}
+
+}  // namespace
+
+// The draw as the players see it: the reshuffle notice after the 45th card
+// whatever the mode, and in slow mode the card window over the board on
+// page 1, closed by a key.
+namespace {
+
+class DeckOnScreen : public testing::Test {
+protected:
+    void Start(const std::string& keys, const std::string& deck, int slowMode) {
+        session.reset();
+        session = std::make_unique<platform::headless::Session>(
+            platform::headless::SessionOptions{keys, 5u, deck});
+        int driver = Detect, mode = 0;
+        RegisterBGIdriver(BuiltInEgaVgaDriver());
+        RegisterBGIfont(BuiltInTriplexFont());
+        InitGraph(driver, mode, "");
+        // As the game loop leaves them before every draw.
+        SetTextStyle(DefaultFont, HorizDir, 1);
+        SetTextJustify(CenterText, CenterText);
+        game = GameState{};
+        game.slowMode = static_cast<byte>(slowMode);
+        SaveBoardSnapshot();
+        ShuffleDeck();
+        game.cardsDrawn = 0;
+    }
+
+    // Trace lines since the last call.
+    std::vector<std::string> NewEvents() {
+        auto events = session->Events();
+        std::vector<std::string> fresh(events.begin() + static_cast<long>(seen), events.end());
+        seen = events.size();
+        return fresh;
+    }
+
+    static int Count(const std::vector<std::string>& lines, const std::string& line) {
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    std::unique_ptr<platform::headless::Session> session;
+    std::size_t seen = 0;
+};
+
+const std::string Notice = "text 1 320 170 0 1 1 1 14 \"ReShuffling the Deck.\"";
+const std::string CardWindow = "text 1 320 70 0 1 1 1 14 \"THE CARD YOU HAVE DRAWN IS:\"";
+
+// The second pass is stacked too, so the 46th draw shows that the deck was
+// shuffled anew rather than gone round again.
+TEST_F(DeckOnScreen, TheFortySixthDrawReshufflesWithItsNotice) {
+    std::string deck;
+    for (int i = 45; i >= 1; --i) deck += std::to_string(i) + ",";
+    deck += "7,8";
+    Start("", deck, 0);
+    for (int draw = 1; draw <= 45; ++draw) DrawCard();
+    EXPECT_EQ(game.drawnCard, 1);
+    EXPECT_EQ(Count(NewEvents(), Notice), 0);
+
+    const double before = session->Now();
+    DrawCard();
+    const auto events = NewEvents();
+    EXPECT_EQ(Count(events, Notice), 1);
+    EXPECT_EQ(Count(events, CardWindow), 0);   // fast mode
+    EXPECT_EQ(session->Now() - before, 3000);
+    EXPECT_EQ(game.drawnCard, 7);
+    EXPECT_EQ(game.cardValue, 2);
+    EXPECT_EQ(game.deckPosition, 1);
+    EXPECT_EQ(game.cardsDrawn, 1);
+    EXPECT_EQ(game.cardPanelValid, 0);
+    DrawCard();
+    EXPECT_EQ(game.drawnCard, 8);
+}
+
+TEST_F(DeckOnScreen, SlowModeShowsTheCardOverTheBoardUntilAKey) {
+    Start("k", "38", 1);
+    DrawCard();
+    const auto events = NewEvents();
+    const std::vector<std::string> expected = {
+        "active 1", "put 1 0 0 369 286 0", CardWindow,
+        "text 1 320 120 0 1 1 1 15 \"TWELVE\"", "text 1 320 180 0 1 1 1 15 \"forward 12 squares.\"",
+        "visual 1", "key 107"};
+    auto at = events.begin();
+    for (const auto& line : expected) {
+        at = std::find(at, events.end(), line);
+        ASSERT_TRUE(at != events.end()) << line;
+    }
+    EXPECT_EQ(game.lastKey, 'k');
+    EXPECT_EQ(game.cardName.view(), "12");
+    EXPECT_EQ(Count(events, Notice), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/headless/session.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -131,6 +132,29 @@ TEST(Keyboard, ReadLineKeepsEditsAndLimit) {
     for (const Case& c : cases) {
         Session session(c.script);
         EXPECT_EQ(ReadLine(c.maxLength), c.line) << c.script;
+    }
+}
+
+TEST(Keyboard, ReadLineEchoesAtTheCursorAndBlanksWhatIsTakenBack) {
+    struct Case {
+        const char* script;
+        const char* row;   // screen row 2 afterwards, trailing blanks dropped
+        int cursorX;
+    };
+    const Case cases[] = {
+        {"Ann{Enter}", "    Ann", 8},
+        {"Bob{Backspace}{Backspace}{Enter}", "    B", 6},
+        {"Bob{Backspace}{Backspace}ea{Enter}", "    Bea", 8},
+        {"abcdef{Enter}", "    abcd", 9},   // limit 4: the rest is neither kept nor shown
+    };
+    for (const Case& c : cases) {
+        Session session(c.script);
+        TextMode(CO80);
+        GotoXY(5, 2);
+        ReadLine(4);
+        EXPECT_EQ(platform::TextScreenLines().at(1), c.row) << c.script;
+        EXPECT_EQ(WhereX(), c.cursorX) << c.script;
+        EXPECT_EQ(WhereY(), 2) << c.script;   // Enter is not echoed as a line end
     }
 }
 
@@ -399,18 +423,27 @@ TEST(ProgramEnd, ExitHandlersRunNewestFirstWithTheEndsStatus) {
     }
 }
 
-TEST(ProgramEnd, RunTimeErrorIsPendingDuringTheChainAndSetsTheStatus) {
+TEST(ProgramEnd, RunTimeErrorIsPendingDuringTheChainAndReportedLast) {
     Session session("");
     int status = session.Run([] {
+        TextMode(CO80);
+        GotoXY(1, 3);
         InstallBoth();
         errorLine = __LINE__ + 1;
         RunError(201);
     });
+    std::string place = "tests/runtime_test.cpp:" + std::to_string(errorLine);
     EXPECT_EQ(status, 201);
     EXPECT_EQ(calls, (std::vector<std::string>{"second", "first"}));
     EXPECT_EQ(seenErrorCode, 201);
-    EXPECT_EQ(seenErrorPlace, "tests/runtime_test.cpp:" + std::to_string(errorLine));
-    EXPECT_EQ(session.Events().back(), "exit 201");
+    EXPECT_EQ(seenErrorPlace, place);
+    // The report stands at the cursor, after every handler, and the line ends.
+    std::vector<std::string> events = session.Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "console 1 3 7 0 \"Runtime error 201 at " + place + ".\"");
+    EXPECT_EQ(events.back(), "exit 201");
+    EXPECT_EQ(platform::TextScreenLines().at(2), "Runtime error 201 at " + place + ".");
+    EXPECT_EQ(WhereY(), 4);
 }
 
 TEST(ProgramEnd, ForeignExceptionIsARunTimeFailure) {

@@ -38,7 +38,9 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
         trace_ = std::fopen(options_.tracePath.c_str(), "wb");
         if (!trace_) ReportWriteFailure(options_.tracePath);
     }
-    SetTraceSink([this](double t, const std::string& line) { WriteTraceLine(t, line); });
+    // Without a reader the drawing code need not build its trace lines at all.
+    if (trace_ || options_.traceLine)
+        SetTraceSink([this](double t, const std::string& line) { WriteTraceLine(t, line); });
     int h, m, s, hund;
     Host::RealTimeOfDay(h, m, s, hund);
     startOfDayMs_ = ((h * 60.0 + m) * 60.0 + s) * 1000.0 + hund * 10.0;

@@ -3,7 +3,9 @@
 //  - the stroked Triplex font from a Hershey font file (.jhf);
 //  - the 8 x 8 and 8 x 14 character sets of the PC (code page 437) from
 //    gzipped PSF console fonts with a Unicode table. A primary and a fallback
-//    file per height; the few characters neither has are drawn here.
+//    file per height; the few characters neither has right are drawn here,
+//    and the Greek letters, which the 8 x 8 console fonts only imitate with
+//    other characters, are reduced from the 8 x 14 set.
 //
 // The Hershey Fonts were originally created by Dr. A. V. Hershey while
 // working at the U. S. National Bureau of Standards. The format of the font
@@ -13,6 +15,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -122,8 +125,8 @@ ConsoleFont ReadPsf(const std::string& path, int wantHeight) {
     return font;
 }
 
-// The characters of the PC set that the console fonts lack, drawn as rows
-// of bits (most significant bit leftmost). Both heights.
+// The characters of the PC set that the console fonts lack or get wrong,
+// drawn as rows of bits (most significant bit leftmost). Both heights.
 struct OwnGlyph {
     char32_t code;
     std::array<std::uint8_t, 8> rows8;
@@ -148,7 +151,19 @@ constexpr OwnGlyph OwnGlyphs[] = {
     {0x2261,  // identical to
      {0x00, 0xFE, 0x00, 0xFE, 0x00, 0xFE, 0x00, 0x00},
      {0x00, 0x00, 0x00, 0x00, 0xFE, 0x00, 0x00, 0xFE, 0x00, 0x00, 0xFE, 0x00, 0x00, 0x00}},
+    {0x207F,  // superscript n
+     {0xD8, 0x6C, 0x6C, 0x6C, 0x00, 0x00, 0x00, 0x00},
+     {0x00, 0x00, 0xD8, 0x6C, 0x6C, 0x6C, 0x6C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
 };
+
+// An 8 x 14 glyph in an 8 x 8 cell: the capital height (rows 3..11) onto
+// rows 0..6, the first descender row onto row 7.
+std::string Reduce14To8(const std::string& glyph14) {
+    constexpr int fromRow[8] = {3, 4, 6, 7, 8, 10, 11, 12};
+    std::string glyph8;
+    for (int row : fromRow) glyph8 += glyph14[row];
+    return glyph8;
+}
 
 std::uint8_t Mirror(std::uint8_t b) {
     std::uint8_t m = 0;
@@ -159,9 +174,28 @@ std::uint8_t Mirror(std::uint8_t b) {
 
 std::string GlyphFor(char32_t code, const ConsoleFont& primary, const ConsoleFont& fallback, int height) {
     if (code == 0) return std::string(height, '\0');
-    for (const ConsoleFont* font : {&primary, &fallback}) {
-        auto it = font->glyphOf.find(code);
-        if (it != font->glyphOf.end()) return font->glyphs[it->second];
+    for (const OwnGlyph& own : OwnGlyphs) {
+        if (own.code != code) continue;
+        if (height == 8) return std::string(own.rows8.begin(), own.rows8.end());
+        return std::string(own.rows14.begin(), own.rows14.end());
+    }
+    // Console fonts stand in for characters they lack with look-alikes (a
+    // single line for a double one, a box piece for a Greek capital). Such a
+    // glyph is shared with another character of the set: take it from the
+    // next font then, and only as a last resort share it.
+    for (bool mayShare : {false, true}) {
+        for (const ConsoleFont* font : {&primary, &fallback}) {
+            auto it = font->glyphOf.find(code);
+            if (it == font->glyphOf.end()) continue;
+            const std::string& glyph = font->glyphs[it->second];
+            bool shared = false;
+            for (char32_t other : Cp437ToUnicode) {
+                auto o = font->glyphOf.find(other);
+                if (other != code && other != 0 && o != font->glyphOf.end() && font->glyphs[o->second] == glyph)
+                    shared = true;
+            }
+            if (!shared || mayShare) return glyph;
+        }
     }
     // The reversed not sign is the not sign mirrored, moved back to the left.
     if (code == 0x2310) {
@@ -173,11 +207,6 @@ std::string GlyphFor(char32_t code, const ConsoleFont& primary, const ConsoleFon
             for (char& row : g) row = static_cast<char>(static_cast<std::uint8_t>(row) << 1);
         }
         return g;
-    }
-    for (const OwnGlyph& own : OwnGlyphs) {
-        if (own.code != code) continue;
-        if (height == 8) return std::string(own.rows8.begin(), own.rows8.end());
-        return std::string(own.rows14.begin(), own.rows14.end());
     }
     std::ostringstream what;
     what << "no glyph for U+" << std::hex << static_cast<unsigned>(code);
@@ -225,11 +254,29 @@ std::vector<StrokeGlyph> ReadHershey(const std::string& path) {
     return glyphs;
 }
 
-void WriteBitmaps(std::ostream& out, const char* name, int height, const ConsoleFont& primary,
-                  const ConsoleFont& fallback) {
+std::vector<std::string> MakeBitmaps(int height, const ConsoleFont& primary, const ConsoleFont& fallback,
+                                     const std::vector<std::string>* taller) {
+    std::vector<std::string> glyphs;
+    std::map<std::string, int> firstWith;
+    for (int c = 0; c < 256; ++c) {
+        const bool ownGlyph = std::find_if(std::begin(OwnGlyphs), std::end(OwnGlyphs), [&](const OwnGlyph& own) {
+                                  return own.code == Cp437ToUnicode[c];
+                              }) != std::end(OwnGlyphs);
+        if (taller && c >= 0xE0 && c <= 0xEF && !ownGlyph) glyphs.push_back(Reduce14To8((*taller)[c]));
+        else glyphs.push_back(GlyphFor(Cp437ToUnicode[c], primary, fallback, height));
+        // Every character must look different, bar the three blanks.
+        auto [it, fresh] = firstWith.emplace(glyphs.back(), c);
+        const bool blank = c == 0 || c == 32 || c == 255;
+        if (!fresh && !blank) Fail("characters " + std::to_string(it->second) + " and " + std::to_string(c) +
+                                   " look the same at height " + std::to_string(height));
+    }
+    return glyphs;
+}
+
+void WriteBitmaps(std::ostream& out, const char* name, int height, const std::vector<std::string>& glyphs) {
     out << "const std::uint8_t " << name << "[256][" << height << "] = {\n";
     for (int c = 0; c < 256; ++c) {
-        std::string g = GlyphFor(Cp437ToUnicode[c], primary, fallback, height);
+        const std::string& g = glyphs[c];
         out << "    {";
         for (int r = 0; r < height; ++r) out << (r ? "," : "") << unsigned(static_cast<std::uint8_t>(g[r]));
         out << "},  // " << c << "\n";
@@ -257,8 +304,9 @@ int main(int argc, char** argv) {
                "// working at the U. S. National Bureau of Standards. The format of the\n"
                "// font data was originally created by James Hurt, Cognition, Inc.\n"
                "#include \"platform/fonts.h\"\n\nnamespace platform::fonts {\n\n";
-        WriteBitmaps(out, "Glyphs8x8", 8, primary8, fallback8);
-        WriteBitmaps(out, "Glyphs8x14", 14, primary14, fallback14);
+        const std::vector<std::string> glyphs14 = MakeBitmaps(14, primary14, fallback14, nullptr);
+        WriteBitmaps(out, "Glyphs8x8", 8, MakeBitmaps(8, primary8, fallback8, &glyphs14));
+        WriteBitmaps(out, "Glyphs8x14", 14, glyphs14);
 
         out << "const std::int8_t TriplexPoints[][2] = {\n";
         int index = 0;

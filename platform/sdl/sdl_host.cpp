@@ -1,0 +1,484 @@
+// The window backend. The game runs on the main thread and calls in here
+// whenever it waits or polls; every such call also serves the window
+// (repaints, resizes, keys), so the game never needs a loop of its own.
+#include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/sdl_speaker.h"
+#include "platform/sdl/window_geometry.h"
+
+namespace platform::sdl {
+namespace {
+
+// The DOS codes of the keys that type no text.
+struct ControlKey {
+    SDL_Keycode key;
+    char ch;
+    std::uint8_t scan;
+};
+constexpr ControlKey ControlKeys[] = {
+    {SDLK_RETURN, 13, 0},   {SDLK_KP_ENTER, 13, 0}, {SDLK_ESCAPE, 27, 0},
+    {SDLK_BACKSPACE, 8, 0}, {SDLK_TAB, 9, 0},
+    {SDLK_F1, 0, 59},       {SDLK_F2, 0, 60},       {SDLK_F3, 0, 61},
+    {SDLK_F4, 0, 62},       {SDLK_F5, 0, 63},       {SDLK_F6, 0, 64},
+    {SDLK_F7, 0, 65},       {SDLK_F8, 0, 66},       {SDLK_F9, 0, 67},
+    {SDLK_F10, 0, 68},
+    {SDLK_HOME, 0, 71},     {SDLK_UP, 0, 72},       {SDLK_PAGEUP, 0, 73},
+    {SDLK_LEFT, 0, 75},     {SDLK_RIGHT, 0, 77},    {SDLK_END, 0, 79},
+    {SDLK_DOWN, 0, 80},     {SDLK_PAGEDOWN, 0, 81}, {SDLK_INSERT, 0, 82},
+    {SDLK_DELETE, 0, 83},
+};
+// The keypad's cursor keys while Num Lock is off.
+constexpr ControlKey KeypadKeys[] = {
+    {SDLK_KP_7, 0, 71}, {SDLK_KP_8, 0, 72}, {SDLK_KP_9, 0, 73}, {SDLK_KP_4, 0, 75},
+    {SDLK_KP_6, 0, 77}, {SDLK_KP_1, 0, 79}, {SDLK_KP_2, 0, 80}, {SDLK_KP_3, 0, 81},
+    {SDLK_KP_0, 0, 82}, {SDLK_KP_PERIOD, 0, 83},
+};
+
+// While the game only polls the keyboard, a changed picture is shown at most
+// this often; waits show it at once.
+constexpr double PollPresentIntervalMs = 10;
+// Event waits count whole milliseconds; the last stretch of a timed wait is
+// a plain precise sleep.
+constexpr double PreciseFinishMs = 2;
+// How long the sound may take to play out at the end.
+constexpr double SoundDrainLimitMs = 300;
+
+bool IsInvisibleDriver(const char* driver) {
+    if (!driver) return true;
+    for (const char* name : {"offscreen", "dummy", "evdev"})
+        if (std::strcmp(driver, name) == 0) return true;
+    return false;
+}
+
+bool IsModifier(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsAltEnter(const SDL_KeyboardEvent& key) {
+    return (key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) &&
+           (key.keysym.mod & KMOD_ALT) != 0;
+}
+
+bool IsCtrlBreak(const SDL_KeyboardEvent& key) {
+    SDL_Keycode k = key.keysym.sym;
+    return (key.keysym.mod & KMOD_CTRL) != 0 &&
+           (k == SDLK_PAUSE || k == SDLK_SCROLLLOCK || key.keysym.scancode == SDL_SCANCODE_PAUSE);
+}
+
+class SdlHost final : public Host {
+public:
+    SdlHost() : speaker_([this] { return Now(); }) {}
+    ~SdlHost() override { Close(); }
+
+    bool Open(const Options& options);
+
+    double Now() override {
+        return static_cast<double>(SDL_GetPerformanceCounter() - start_) / ticksPerMs_;
+    }
+
+    void SleepUntil(double deadline) override {
+        for (;;) {
+            Serve();
+            double now = Now();
+            double remaining = deadline - now;
+            if (remaining <= 0) return;
+            // A long wait wakes on the way to let the speaker rest.
+            double awake = std::min(remaining - PreciseFinishMs, speaker_.RestTime() - now);
+            int waitMs = static_cast<int>(std::max(awake, 1.0));
+            SDL_Event event;
+            if (remaining - PreciseFinishMs >= 1) {
+                if (SDL_WaitEventTimeout(&event, waitMs)) Handle(event);
+            } else {
+                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(remaining));
+            }
+        }
+    }
+
+    void PollEvents() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Handle(event);
+        if (Now() - lastPresent_ >= PollPresentIntervalMs) ShowIfChanged();
+        speaker_.Rest(Now());
+        EndIfBroken();
+    }
+
+    void WaitForKeyEvent() override {
+        for (;;) {
+            Serve();
+            if (!Keys().empty()) return;
+            // A closed window brings no more keys.
+            if (windowClosed_) Break();
+            SDL_Event event;
+            if (WaitForEvent(event)) Handle(event);
+        }
+    }
+
+    void SpeakerOn(int hz, double at) override { speaker_.Change(hz, at); }
+    void SpeakerOff(double at) override { speaker_.Change(0, at); }
+    void ScreenChanged() override { screenChanged_ = true; }
+
+    void Finish(int) override {
+        speaker_.Change(0, Now());
+        if (window_ && !windowClosed_ && !InGraphicsMode()) HoldClosingScreen();
+        speaker_.Close(SoundDrainLimitMs);
+        Close();
+    }
+
+private:
+    // Everything that is waiting, without blocking: events, then the picture.
+    void Serve() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Handle(event);
+        ShowIfChanged();
+        speaker_.Rest(Now());
+        EndIfBroken();
+    }
+
+    // Blocks until the next event; wakes once on the way to let the speaker
+    // rest. False when it woke without an event.
+    bool WaitForEvent(SDL_Event& event) {
+        double rest = speaker_.RestTime();
+        if (rest != std::numeric_limits<double>::infinity()) {
+            int ms = std::max(1, static_cast<int>(std::ceil(rest - Now())));
+            if (SDL_WaitEventTimeout(&event, ms)) return true;
+            speaker_.Rest(Now());
+            return false;
+        }
+        if (SDL_WaitEvent(&event)) return true;
+        SDL_Delay(10);  // an error; should never happen, but do not spin
+        return false;
+    }
+
+    // Ctrl-Break and a closed window end the game, but only from inside a
+    // call the game made to wait or poll.
+    void EndIfBroken() {
+        if (!breakPending_) return;
+        breakPending_ = false;
+        Break();
+    }
+
+    void Handle(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            windowClosed_ = true;
+            breakPending_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+                needRepaint_ = true;
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            upscaledStale_ = true;
+            needRepaint_ = true;
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            DestroyTextures();
+            CreatePictureTexture();
+            screenChanged_ = true;
+            needRepaint_ = true;
+            break;
+        case SDL_KEYDOWN:
+            speaker_.Wake();
+            HandleKeyDown(event.key);
+            break;
+        case SDL_TEXTINPUT:
+            HandleText(event.text.text);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void HandleKeyDown(const SDL_KeyboardEvent& key) {
+        const SDL_Keycode k = key.keysym.sym;
+        const Uint16 mod = key.keysym.mod;
+        if (IsAltEnter(key)) {
+            if (!key.repeat) ToggleFullscreen();
+            return;
+        }
+        if (IsCtrlBreak(key)) {
+            breakPending_ = true;
+            return;
+        }
+        // Ctrl and a letter types its control code, as on DOS (Ctrl-C is 3).
+        if ((mod & KMOD_CTRL) && !(mod & KMOD_ALT) && k >= SDLK_a && k <= SDLK_z) {
+            Keys().push_back({static_cast<char>(k - SDLK_a + 1), 0});
+            return;
+        }
+        for (const ControlKey& c : ControlKeys) {
+            if (c.key == k) {
+                Keys().push_back({c.ch, c.scan});
+                return;
+            }
+        }
+        if (!(mod & KMOD_NUM)) {
+            for (const ControlKey& c : KeypadKeys) {
+                if (c.key == k) {
+                    Keys().push_back({c.ch, c.scan});
+                    return;
+                }
+            }
+        }
+    }
+
+    // Typed characters arrive as UTF-8; code points up to 255 are the byte
+    // the game reads, anything beyond has no key of its own.
+    void HandleText(const char* text) {
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
+        while (*p) {
+            std::uint32_t cp;
+            int extra;
+            if (*p < 0x80) { cp = *p; extra = 0; }
+            else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
+            else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
+            else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; extra = 3; }
+            else { ++p; continue; }
+            ++p;
+            bool whole = true;
+            for (int i = 0; i < extra; ++i, ++p) {
+                if ((*p & 0xC0) != 0x80) { whole = false; break; }
+                cp = (cp << 6) | (*p & 0x3F);
+            }
+            if (whole && cp >= 1 && cp <= 255) Keys().push_back({static_cast<char>(cp), 0});
+        }
+    }
+
+    void ToggleFullscreen() {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+        needRepaint_ = true;
+    }
+
+    // The closing text screen stays until a key is pressed or the window is
+    // closed; keys typed before it appeared do not count.
+    void HoldClosingScreen() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Handle(event);
+        for (;;) {
+            ShowIfChanged();
+            if (!WaitForEvent(event)) continue;
+            if (event.type == SDL_QUIT) return;
+            if (event.type == SDL_KEYDOWN && !event.key.repeat && !IsAltEnter(event.key) &&
+                (IsCtrlBreak(event.key) || !IsModifier(event.key.keysym.sym)))
+                return;
+            Handle(event);
+        }
+    }
+
+    void ShowIfChanged() {
+        if (!renderer_) return;
+        std::uint64_t version = ScreenVersion();
+        bool changed = screenChanged_ || version != shownVersion_;
+        if (!changed && !needRepaint_) return;
+        if (changed) {
+            shownVersion_ = version;
+            screenChanged_ = false;
+            Upload();
+        }
+        Present();
+        needRepaint_ = false;
+        lastPresent_ = Now();
+    }
+
+    // The visible picture into the texture: palette indices to EGA colours.
+    void Upload() {
+        if (!picture_) return;
+        RenderVisible(indices_);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
+        for (int y = 0; y < PictureHeight; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+            const std::uint8_t* source = &indices_[static_cast<std::size_t>(y) * PictureWidth];
+            for (int x = 0; x < PictureWidth; ++x) row[x] = 0xFF000000u | EgaRgb[source[x] & 15];
+        }
+        SDL_UnlockTexture(picture_);
+        upscaledStale_ = true;
+    }
+
+    void Present() {
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        const Rect fit = FitPicture(outputWidth, outputHeight);
+        const SDL_Rect destination{fit.x, fit.y, fit.w, fit.h};
+        SDL_Texture* shown = picture_;
+        if (picture_ && EnsureUpscaled(fit)) {
+            if (upscaledStale_) {
+                SDL_SetRenderTarget(renderer_, upscaled_);
+                SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer_, nullptr);
+                upscaledStale_ = false;
+            }
+            shown = upscaled_;
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &destination);
+        SDL_RenderPresent(renderer_);
+    }
+
+    // The nearest-neighbour enlargement for this destination; false when the
+    // renderer cannot draw into textures (the picture is then shown directly).
+    bool EnsureUpscaled(const Rect& destination) {
+        if (!targetsSupported_) return false;
+        Multiples wanted = UpscaleMultiples(destination, maxTextureWidth_, maxTextureHeight_);
+        if (upscaled_ && wanted == upscaledMultiples_) return true;
+        if (upscaled_) SDL_DestroyTexture(upscaled_);
+        upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      PictureWidth * wanted.x, PictureHeight * wanted.y);
+        if (!upscaled_) {
+            targetsSupported_ = false;
+            return false;
+        }
+        SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(upscaled_, SDL_BLENDMODE_NONE);
+        upscaledMultiples_ = wanted;
+        upscaledStale_ = true;
+        return true;
+    }
+
+    bool CreatePictureTexture() {
+        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     PictureWidth, PictureHeight);
+        if (!picture_) return false;
+        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+        return true;
+    }
+
+    void DestroyTextures() {
+        if (upscaled_) SDL_DestroyTexture(upscaled_);
+        if (picture_) SDL_DestroyTexture(picture_);
+        upscaled_ = picture_ = nullptr;
+        upscaledMultiples_ = {0, 0};
+    }
+
+    void Close() {
+        speaker_.Close(0);
+        if (!sdlStarted_) return;
+        DestroyTextures();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        renderer_ = nullptr;
+        window_ = nullptr;
+        SDL_Quit();
+        sdlStarted_ = false;
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* picture_ = nullptr;   // 640 x 350 in EGA colours
+    SDL_Texture* upscaled_ = nullptr;  // the picture enlarged by whole multiples
+    Multiples upscaledMultiples_{0, 0};
+    bool targetsSupported_ = false;
+    int maxTextureWidth_ = 0, maxTextureHeight_ = 0;
+    std::vector<std::uint8_t> indices_ = std::vector<std::uint8_t>(PictureWidth * PictureHeight);
+
+    std::uint64_t shownVersion_ = 0;
+    bool screenChanged_ = true;
+    bool needRepaint_ = true;
+    bool upscaledStale_ = true;
+    double lastPresent_ = -1e9;
+
+    bool breakPending_ = false;
+    bool windowClosed_ = false;
+
+    Uint64 start_ = 0;
+    double ticksPerMs_ = 1;
+    bool sdlStarted_ = false;
+    SdlSpeaker speaker_;
+};
+
+bool SdlHost::Open(const Options& options) {
+    start_ = SDL_GetPerformanceCounter();
+    ticksPerMs_ = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    bool started;
+    {
+        QuietStderr quiet;
+        started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started) {
+        std::fprintf(stderr, "zabro: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    sdlStarted_ = true;
+    // Without a display SDL settles for a driver that shows nothing; a window
+    // nobody can see would wait for keys forever. Asked for by name, it may.
+    if (!SDL_getenv("SDL_VIDEODRIVER") && IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+        std::fprintf(stderr, "zabro: cannot open a window: no display found\n");
+        Close();
+        return false;
+    }
+
+    int scale = options.scale;
+    if (scale <= 0) {
+        SDL_Rect usable{};
+        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultWindowScale(usable.w, usable.h) : 1;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Zabro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               LogicalWidth * scale, LogicalHeight * scale, flags);
+    if (window_) {
+        SDL_SetWindowMinimumSize(window_, LogicalWidth / 2, LogicalHeight / 2);
+        // No vsync: presenting must never hold up the game's clock.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_ || !CreatePictureTexture()) {
+        std::fprintf(stderr, "zabro: cannot open a window: %s\n", SDL_GetError());
+        Close();
+        return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        maxTextureWidth_ = info.max_texture_width;
+        maxTextureHeight_ = info.max_texture_height;
+    }
+    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    speaker_.Open();
+    ShowIfChanged();
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Host> CreateHost(const Options& options) {
+    auto host = std::make_unique<SdlHost>();
+    if (!host->Open(options)) return nullptr;
+    return host;
+}
+
+}  // namespace platform::sdl
