@@ -4,7 +4,6 @@
 // four players), the opponent's token.
 #include "rules/card_eleven.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,9 +12,7 @@
 #include "dialogs/message_boxes.h"
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "presentation/board.h"
 #include "presentation/drawing.h"
 #include "presentation/scaling.h"

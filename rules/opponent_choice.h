@@ -33,15 +33,3 @@ int MatchOfferedName(OpponentMark mark);
 // "Auto-Select", the two tones and "Token #" with the number of the target
 // player's only token (enteredNumber), then 2500 ms.
 void ShowTargetAutoSelect();
-
-// Works on another player's token as if it were the current one, the way the
-// square locator and the movement routines expect it, then switches back.
-template <typename Work>
-void AsPlayerToken(int player, int token, Work work) {
-    const int16 ownPlayer = game.currentPlayer, ownToken = game.currentToken;
-    game.currentPlayer = static_cast<int16>(player);
-    game.currentToken = static_cast<int16>(token);
-    work();
-    game.currentPlayer = ownPlayer;
-    game.currentToken = ownToken;
-}

@@ -4,16 +4,13 @@
 // players), the opponent's token.
 #include "rules/zabro_card.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
 #include "dialogs/message_boxes.h"
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "presentation/board.h"
 #include "presentation/drawing.h"
 #include "presentation/scaling.h"
