@@ -8,7 +8,9 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/fonts.h"
 #include "platform/host.h"
@@ -104,22 +106,21 @@ void FillRect(int x1, int y1, int x2, int y2, int colour) {
         std::memset(&Pages()[state.activePage][y][x1], colour, static_cast<std::size_t>(x2 - x1 + 1));
 }
 
-// A straight line in the current line style, 1 or 3 pixels thick.
-void Line(int x0, int y0, int x1, int y1, int colour, unsigned pattern, int thickness) {
+// The pixels of a straight line in a line style, 1 or 3 pixels thick, each
+// handed to plot(x, y); nothing is clipped here.
+template <class PlotFn>
+void LinePixels(int x0, int y0, int x1, int y1, unsigned pattern, int thickness, PlotFn&& plot) {
     const int margin = thickness > 1 ? 1 : 0;
-    if ((x0 < -margin && x1 < -margin) || (y0 < -margin && y1 < -margin) ||
-        (x0 >= Width + margin && x1 >= Width + margin) || (y0 >= Height + margin && y1 >= Height + margin))
-        return;
     const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     const bool flat = dx >= -dy;
     int err = dx + dy;
     for (unsigned step = 0;; ++step) {
         if (pattern & (0x8000u >> (step & 15))) {
-            Plot(x0, y0, colour);
+            plot(x0, y0);
             for (int m = 1; m <= margin; ++m) {
-                if (flat) Plot(x0, y0 - m, colour), Plot(x0, y0 + m, colour);
-                else Plot(x0 - m, y0, colour), Plot(x0 + m, y0, colour);
+                if (flat) plot(x0, y0 - m), plot(x0, y0 + m);
+                else plot(x0 - m, y0), plot(x0 + m, y0);
             }
         }
         if (x0 == x1 && y0 == y1) break;
@@ -128,6 +129,37 @@ void Line(int x0, int y0, int x1, int y1, int colour, unsigned pattern, int thic
         if (e2 <= dx) err += dx, y0 += sy;
     }
 }
+
+// A straight line on the active page; one wholly beside the screen is not
+// walked at all.
+void Line(int x0, int y0, int x1, int y1, int colour, unsigned pattern, int thickness) {
+    const int margin = thickness > 1 ? 1 : 0;
+    if ((x0 < -margin && x1 < -margin) || (y0 < -margin && y1 < -margin) ||
+        (x0 >= Width + margin && x1 >= Width + margin) || (y0 >= Height + margin && y1 >= Height + margin))
+        return;
+    LinePixels(x0, y0, x1, y1, pattern, thickness, [colour](int x, int y) { Plot(x, y, colour); });
+}
+
+// Where text is drawn: straight onto the active page, clipped, or into a
+// list of pixels for the text cache.
+struct PageCanvas {
+    int colour;
+    void Plot(int x, int y) const { ::Plot(x, y, colour); }
+    void Fill(int x1, int y1, int x2, int y2) const { FillRect(x1, y1, x2, y2, colour); }
+    void Line(int x0, int y0, int x1, int y1) const { ::Line(x0, y0, x1, y1, colour, 0xFFFF, 1); }
+};
+
+struct PixelListCanvas {
+    std::vector<std::pair<int, int>>& pixels;
+    void Plot(int x, int y) const { pixels.emplace_back(x, y); }
+    void Fill(int x1, int y1, int x2, int y2) const {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) pixels.emplace_back(x, y);
+    }
+    void Line(int x0, int y0, int x1, int y1) const {
+        LinePixels(x0, y0, x1, y1, 0xFFFF, 1, [this](int x, int y) { Plot(x, y); });
+    }
+};
 
 // --- Text -------------------------------------------------------------------
 
@@ -177,7 +209,8 @@ int LeftEdge(int x, int width) {
     return x;
 }
 
-void DrawBitmapText(int x, int y, std::string_view text) {
+template <class Canvas>
+void DrawBitmapText(const Canvas& canvas, int x, int y, std::string_view text) {
     const int n = BitmapScale();
     const int height = 8 * n;
     int top = y;
@@ -189,8 +222,8 @@ void DrawBitmapText(int x, int y, std::string_view text) {
         for (int r = 0; r < 8; ++r)
             for (int b = 0; b < 8; ++b)
                 if (glyph[r] & (0x80 >> b)) {
-                    if (n == 1) Plot(left + b, top + r, state.colour);
-                    else FillRect(left + b * n, top + r * n, left + b * n + n - 1, top + r * n + n - 1, state.colour);
+                    if (n == 1) canvas.Plot(left + b, top + r);
+                    else canvas.Fill(left + b * n, top + r * n, left + b * n + n - 1, top + r * n + n - 1);
                 }
         left += 8 * n;
     }
@@ -199,7 +232,8 @@ void DrawBitmapText(int x, int y, std::string_view text) {
 // Stroked text is placed on the capitals: centred vertically means the middle
 // of the capital height is on y, top means the capitals' top, bottom the
 // lowest descender.
-void DrawStrokeText(int x, int y, std::string_view text) {
+template <class Canvas>
+void DrawStrokeText(const Canvas& canvas, int x, int y, std::string_view text) {
     using namespace platform::fonts;
     const StrokeScale scale = CurrentStrokeScale();
     int anchorTwice = TriplexCapTop + TriplexBaseline;  // the middle of the capitals, doubled
@@ -219,13 +253,74 @@ void DrawStrokeText(int x, int y, std::string_view text) {
                     continue;
                 }
                 const int nx = px(pen + TriplexPoints[i][0] - g->left), ny = py(TriplexPoints[i][1]);
-                if (penDown) Line(lastX, lastY, nx, ny, state.colour, 0xFFFF, 1);
-                else Plot(nx, ny, state.colour);
+                if (penDown) canvas.Line(lastX, lastY, nx, ny);
+                else canvas.Plot(nx, ny);
                 lastX = nx, lastY = ny, penDown = true;
             }
         }
         pen += StrokeAdvance(c);
     }
+}
+
+// The game draws the same few hundred texts over and over. Where a text's
+// pixels fall depends only on the font, size, justification and the text,
+// moved with the reference point, and all of them take the one colour; so
+// each text is drawn once into a list of pixels and later plotted from it.
+struct TextPixel {
+    std::int32_t offset;  // dy * Width + dx
+    std::int16_t dx, dy;
+};
+struct TextPixels {
+    int left = 0, top = 0, right = -1, bottom = -1;  // bounds relative to the reference point
+    std::vector<TextPixel> pixels;
+};
+
+bool cacheTexts = true;
+std::unordered_map<std::string, TextPixels> textCache;
+// Names and numbers change from game to game; the cache is started afresh
+// before it grows without bound. Longer texts are drawn directly (their
+// offsets would not fit the pixel list's fields).
+constexpr std::size_t TextCacheLimit = 4096, LongestCachedText = 200;
+
+void DrawText(const auto& canvas, int x, int y, std::string_view text) {
+    if (state.font == TriplexFont) DrawStrokeText(canvas, x, y, text);
+    else DrawBitmapText(canvas, x, y, text);
+}
+
+const TextPixels* CachedText(std::string_view text) {
+    if (text.size() > LongestCachedText) return nullptr;
+    static std::string key;  // reused, so a lookup allocates nothing
+    key.assign({static_cast<char>(state.font), static_cast<char>(state.size), static_cast<char>(state.horizontal),
+                static_cast<char>(state.vertical)});
+    key.append(text);
+    if (auto found = textCache.find(key); found != textCache.end()) return &found->second;
+    if (textCache.size() >= TextCacheLimit) textCache.clear();
+    std::vector<std::pair<int, int>> drawn;
+    DrawText(PixelListCanvas{drawn}, 0, 0, text);
+    // Row by row, each pixel once.
+    std::sort(drawn.begin(), drawn.end(),
+              [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
+    TextPixels entry;
+    entry.pixels.reserve(drawn.size());
+    for (auto [dx, dy] : drawn) {
+        entry.pixels.push_back({dy * Width + dx, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
+        if (entry.right < entry.left) entry.left = entry.right = dx, entry.top = entry.bottom = dy;
+        entry.left = std::min(entry.left, dx), entry.right = std::max(entry.right, dx);
+        entry.top = std::min(entry.top, dy), entry.bottom = std::max(entry.bottom, dy);
+    }
+    return &textCache.emplace(key, std::move(entry)).first->second;
+}
+
+void PlotText(const TextPixels& text, int x, int y, int colour) {
+    const auto c = static_cast<std::uint8_t>(colour);
+    if (x + text.left >= 0 && x + text.right < Width && y + text.top >= 0 && y + text.bottom < Height) {
+        std::uint8_t* page = &Pages()[state.activePage][0][0];
+        const std::ptrdiff_t origin = static_cast<std::ptrdiff_t>(y) * Width + x;
+        for (const TextPixel& p : text.pixels) page[origin + p.offset] = c;
+        return;
+    }
+    for (const TextPixel& p : text.pixels) Plot(x + p.dx, y + p.dy, colour);
 }
 
 // --- Images -----------------------------------------------------------------
@@ -441,9 +536,14 @@ void OutTextXY(int x, int y, std::string_view text) {
         Trace("text" + Fields({state.activePage, x, y, state.font, state.size, state.horizontal, state.vertical,
                                state.colour}) +
               ' ' + platform::TraceString(text));
-    if (state.font == TriplexFont) DrawStrokeText(x, y, text);
-    else DrawBitmapText(x, y, text);
+    if (const TextPixels* cached = cacheTexts ? CachedText(text) : nullptr) PlotText(*cached, x, y, state.colour);
+    else DrawText(PageCanvas{state.colour}, x, y, text);
     platform::surface::PageChanged(state.activePage);
+}
+
+void platform::surface::CacheTexts(bool on) {
+    cacheTexts = on;
+    textCache.clear();
 }
 
 int TextWidth(std::string_view text) { return WidthOf(text); }

@@ -9,11 +9,7 @@
 
 namespace platform::surface {
 
-namespace {
-Display display;
-}  // namespace
-
-Display& TheDisplay() { return display; }
+using detail::display;
 
 void Changed() {
     ++display.version;

@@ -20,12 +20,12 @@ void Sound(int hz) {
     }
     platform::CurrentHost().SpeakerOn(hz, platform::GameTime());
     sounding = true;
-    platform::TraceEvent("tone " + std::to_string(hz));
+    if (platform::Tracing()) platform::TraceEvent("tone " + std::to_string(hz));
 }
 
 void NoSound() {
     if (!sounding) return;
     platform::CurrentHost().SpeakerOff(platform::GameTime());
     sounding = false;
-    platform::TraceEvent("quiet");
+    if (platform::Tracing()) platform::TraceEvent("quiet");
 }

@@ -26,7 +26,11 @@ struct Display {
     std::uint64_t version = 1;
 };
 
-Display& TheDisplay();
+// Inline: the drawing code reaches the pages for every pixel it plots.
+namespace detail {
+inline Display display;
+}
+inline Display& TheDisplay() { return detail::display; }
 
 // Something changed on the text screen or on a page; bumps the version when
 // that is what is showing.
@@ -43,6 +47,10 @@ void FillCells(int x1, int y1, int x2, int y2, int colour);
 // Moves the cells of page 0 in the window up by one text row, the last row
 // filled with the colour.
 void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour);
+
+// Texts are plotted from a cache of their pixels; tests turn it off to
+// compare with drawing them stroke by stroke.
+void CacheTexts(bool on);
 
 // Leaves graphics for the text screen (TextMode after InitGraph).
 void EnterTextMode();
