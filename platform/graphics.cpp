@@ -18,6 +18,8 @@
 
 namespace {
 
+using platform::surface::CopyBytes;
+using platform::surface::FillBytes;
 using platform::surface::Height;
 using platform::surface::Width;
 
@@ -103,7 +105,7 @@ void FillRect(int x1, int y1, int x2, int y2, int colour) {
     x2 = std::min(x2, Width - 1), y2 = std::min(y2, Height - 1);
     if (x1 > x2 || y1 > y2) return;
     for (int y = y1; y <= y2; ++y)
-        std::memset(&Pages()[state.activePage][y][x1], colour, static_cast<std::size_t>(x2 - x1 + 1));
+        FillBytes(&Pages()[state.activePage][y][x1], colour, static_cast<std::size_t>(x2 - x1 + 1));
 }
 
 // The pixels of a straight line in a line style, 1 or 3 pixels thick, each
@@ -356,6 +358,77 @@ std::size_t ImageBytes(int width, int height) { return 4 + static_cast<std::size
 // One row of an image as pixels, in whole 8-pixel groups (the format's widest).
 std::uint8_t scratchRow[0x10000 + 8];
 
+// A row of pixels, in whole 8-pixel groups, into its four plane strips.
+void EncodeRow(const std::uint8_t* pixels, std::uint8_t* out, std::size_t strip) {
+    for (std::size_t g = 0; g < strip; ++g) {
+        const std::uint64_t v = Load64(&pixels[8 * g]);
+        out[g] = Gather(v >> 3);
+        out[strip + g] = Gather(v >> 2);
+        out[2 * strip + g] = Gather(v >> 1);
+        out[3 * strip + g] = Gather(v);
+    }
+}
+
+void DecodeRow(const std::uint8_t* in, std::uint8_t* pixels, std::size_t strip) {
+    for (std::size_t g = 0; g < strip; ++g)
+        Store64(&pixels[8 * g], Spread[in[g]] << 3 | Spread[in[strip + g]] << 2 | Spread[in[2 * strip + g]] << 1 |
+                                    Spread[in[3 * strip + g]]);
+}
+
+// The board picture is saved several times a move with little changed in
+// between, and put back unchanged. So the rows of a large image are kept in
+// both forms, pixels and planes, and a row that is the same as a kept one in
+// the form at hand is copied from the other form instead of converted.
+// Whether a row can be taken is decided by comparing it, never by guessing
+// what has been drawn since.
+struct ImageRows {
+    int width = 0, height = 0;
+    std::size_t strip = 0;
+    std::vector<std::uint8_t> pixels;   // rows of strip * 8 pixels
+    std::vector<std::uint8_t> planes;   // rows of 4 * strip bytes, as in an image
+    std::vector<std::uint8_t> known;    // the row's two forms agree
+    unsigned lastUse = 0;
+
+    std::uint8_t* Pixels(int r) { return &pixels[static_cast<std::size_t>(r) * strip * 8]; }
+    std::uint8_t* Planes(int r) { return &planes[static_cast<std::size_t>(r) * strip * 4]; }
+};
+std::array<ImageRows, 4> imageRows;
+unsigned imageUses = 0;
+constexpr int SmallestKeptImage = 64 * 64;  // a token's picture converts faster than it compares
+
+// The kept rows for images of this size, or none for an image too small or
+// too large to be worth keeping.
+ImageRows* KeptRows(int width, int height) {
+    if (width * height < SmallestKeptImage || width > Width || height > Height) return nullptr;
+    ImageRows* kept = &imageRows[0];
+    for (ImageRows& rows : imageRows) {
+        if (rows.width == width && rows.height == height) {
+            kept = &rows;
+            break;
+        }
+        if (rows.lastUse < kept->lastUse) kept = &rows;
+    }
+    if (kept->width != width || kept->height != height) {
+        kept->width = width, kept->height = height;
+        kept->strip = StripBytes(width);
+        kept->pixels.assign(static_cast<std::size_t>(height) * kept->strip * 8, 0);
+        kept->planes.assign(static_cast<std::size_t>(height) * kept->strip * 4, 0);
+        kept->known.assign(static_cast<std::size_t>(height), 0);
+    }
+    kept->lastUse = ++imageUses;
+    return kept;
+}
+
+// The planes of a row with nothing set in the padding after its last pixel,
+// as GetImage writes them.
+bool PaddingClear(const std::uint8_t* planes, int width, std::size_t strip) {
+    if (width % 8 == 0) return true;
+    const unsigned padding = 0xFFu >> (width % 8);
+    for (std::size_t plane = 1; plane <= 4; ++plane)
+        if (planes[plane * strip - 1] & padding) return false;
+    return true;
+}
+
 }  // namespace
 
 const void* BuiltInEgaVgaDriver() { return driverImage; }
@@ -567,23 +640,32 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
     buffer[0] = static_cast<std::uint8_t>(width - 1), buffer[1] = static_cast<std::uint8_t>((width - 1) >> 8);
     buffer[2] = static_cast<std::uint8_t>(height - 1), buffer[3] = static_cast<std::uint8_t>((height - 1) >> 8);
     const std::size_t strip = StripBytes(width);
+    std::uint8_t* out = buffer.data() + 4;
+    if (x1 >= 0 && y1 >= 0 && x2 < Width && y2 < Height)
+        if (ImageRows* kept = KeptRows(width, height)) {
+            for (int r = 0; r < height; ++r, out += 4 * strip) {
+                const std::uint8_t* source = &Pages()[state.activePage][y1 + r][x1];
+                std::uint8_t* pixels = kept->Pixels(r);
+                if (!kept->known[r] || std::memcmp(pixels, source, static_cast<std::size_t>(width)) != 0) {
+                    CopyBytes(pixels, source, static_cast<std::size_t>(width));
+                    FillBytes(pixels + width, 0, strip * 8 - static_cast<std::size_t>(width));
+                    EncodeRow(pixels, kept->Planes(r), strip);
+                    kept->known[r] = 1;
+                }
+                CopyBytes(out, kept->Planes(r), 4 * strip);
+            }
+            return;
+        }
     // One row at a time: the pixels (0 outside the screen, and as padding)
     // into a whole number of 8-pixel groups, then four plane bytes per group.
     std::uint8_t* row = scratchRow;
     const int from = std::max(x1, 0), to = std::min(x2, Width - 1);
-    std::uint8_t* out = buffer.data() + 4;
     for (int r = 0; r < height; ++r, out += 4 * strip) {
         const int y = y1 + r;
-        std::memset(row, 0, strip * 8);
+        FillBytes(row, 0, strip * 8);
         if (y >= 0 && y < Height && from <= to)
-            std::memcpy(&row[from - x1], &Pages()[state.activePage][y][from], static_cast<std::size_t>(to - from + 1));
-        for (std::size_t g = 0; g < strip; ++g) {
-            const std::uint64_t v = Load64(&row[8 * g]);
-            out[g] = Gather(v >> 3);
-            out[strip + g] = Gather(v >> 2);
-            out[2 * strip + g] = Gather(v >> 1);
-            out[3 * strip + g] = Gather(v);
-        }
+            CopyBytes(&row[from - x1], &Pages()[state.activePage][y][from], static_cast<std::size_t>(to - from + 1));
+        EncodeRow(row, out, strip);
     }
 }
 
@@ -602,20 +684,29 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
     const int from = std::max(x, 0);
     const int to = static_cast<int>(std::min<long long>(static_cast<long long>(x) + width - 1, Width - 1));
     if (from > to) return;
-    std::uint8_t* row = scratchRow;
+    ImageRows* kept = KeptRows(width, height);
     auto& page = Pages()[state.activePage];
     const std::uint8_t* in = buffer.data() + 4;
     for (int r = 0; r < height; ++r, in += 4 * strip) {
         const int dy = y + r;
         if (dy < 0 || dy >= Height) continue;
-        for (std::size_t g = 0; g < strip; ++g)
-            Store64(&row[8 * g], Spread[in[g]] << 3 | Spread[in[strip + g]] << 2 | Spread[in[2 * strip + g]] << 1 |
-                                     Spread[in[3 * strip + g]]);
+        std::uint8_t* row = scratchRow;
+        if (kept) {
+            row = kept->Pixels(r);
+            if (!kept->known[r] || std::memcmp(kept->Planes(r), in, 4 * strip) != 0) {
+                DecodeRow(in, row, strip);
+                CopyBytes(kept->Planes(r), in, 4 * strip);
+                // Set padding bits would come back from GetImage as clear ones.
+                kept->known[r] = PaddingClear(in, width, strip);
+            }
+        } else {
+            DecodeRow(in, row, strip);
+        }
         const std::uint8_t* src = &row[from - x];
         std::uint8_t* dst = &page[dy][from];
         const int n = to - from + 1;
         switch (mode) {
-            case CopyPut: std::memcpy(dst, src, static_cast<std::size_t>(n)); break;
+            case CopyPut: CopyBytes(dst, src, static_cast<std::size_t>(n)); break;
             case XorPut: for (int i = 0; i < n; ++i) dst[i] ^= src[i]; break;
             case 2: for (int i = 0; i < n; ++i) dst[i] |= src[i]; break;
             case 3: for (int i = 0; i < n; ++i) dst[i] &= src[i]; break;

@@ -11,6 +11,9 @@ namespace platform::surface {
 
 using detail::display;
 
+void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) { std::memcpy(to, from, n); }
+void FillBytes(std::uint8_t* to, int value, std::size_t n) { std::memset(to, value, n); }
+
 void Changed() {
     ++display.version;
     CurrentHost().ScreenChanged();

@@ -3,6 +3,7 @@
 // text screen, and which of them is showing. Internal to the platform layer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::surface {
@@ -47,6 +48,13 @@ void FillCells(int x1, int y1, int x2, int y2, int colour);
 // Moves the cells of page 0 in the window up by one text row, the last row
 // filled with the colour.
 void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour);
+
+// Copies and fills of page rows, left to the C library: knowing such a
+// size is at most a row, the compiler would otherwise expand them into
+// string instructions that start slowly, several times slower on rows this
+// short. (They live apart from the drawing code so that it cannot see in.)
+void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n);
+void FillBytes(std::uint8_t* to, int value, std::size_t n);
 
 // Texts are plotted from a cache of their pixels; tests turn it off to
 // compare with drawing them stroke by stroke.

@@ -1,9 +1,12 @@
 // The fast drawing paths change no pixel: texts plotted from the text cache
-// against the same texts drawn stroke by stroke.
+// against the same texts drawn stroke by stroke, and saved images (whose
+// large ones reuse rows kept from before) against the image format worked
+// out pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,116 @@ TEST(TextCache, CachedTextsHaveExactlyTheDrawnPixels) {
         ASSERT_EQ(std::memcmp(&drawn[at], &cached[at], pageSize), 0) << "table page " << at / pageSize;
     // Not just empty pages.
     EXPECT_NE(std::count(drawn.begin(), drawn.end(), 0), static_cast<std::ptrdiff_t>(drawn.size()));
+}
+
+// --- Images ----------------------------------------------------------------
+
+using PageCopy = std::vector<std::uint8_t>;
+
+int PixelOf(const PageCopy& page, int x, int y) {
+    return x < 0 || x >= 640 || y < 0 || y >= 350 ? 0 : page[static_cast<std::size_t>(y) * 640 + x];
+}
+
+// The image format, one pixel at a time: a header of width - 1 and
+// height - 1, then per row four planes (colour bit 3 first), each a strip of
+// bytes whose most significant bit is the leftmost pixel, padded with 0.
+std::vector<std::uint8_t> ExpectedImage(const PageCopy& page, int x1, int y1, int x2, int y2) {
+    const int width = x2 - x1 + 1, height = y2 - y1 + 1, strip = (width + 7) / 8;
+    std::vector<std::uint8_t> image = {static_cast<std::uint8_t>(width - 1), static_cast<std::uint8_t>((width - 1) >> 8),
+                                       static_cast<std::uint8_t>(height - 1),
+                                       static_cast<std::uint8_t>((height - 1) >> 8)};
+    for (int r = 0; r < height; ++r)
+        for (int plane = 0; plane < 4; ++plane)
+            for (int g = 0; g < strip; ++g) {
+                int byte = 0;
+                for (int i = 0; i < 8; ++i) {
+                    const int column = 8 * g + i;
+                    const int colour = column < width ? PixelOf(page, x1 + column, y1 + r) : 0;
+                    if (colour & (8 >> plane)) byte |= 0x80 >> i;
+                }
+                image.push_back(static_cast<std::uint8_t>(byte));
+            }
+    return image;
+}
+
+void ExpectedPut(PageCopy& page, int x, int y, const std::vector<std::uint8_t>& image, int mode) {
+    const int width = (image[0] | image[1] << 8) + 1, height = (image[2] | image[3] << 8) + 1, strip = (width + 7) / 8;
+    for (int r = 0; r < height; ++r)
+        for (int column = 0; column < width; ++column) {
+            const int px = x + column, py = y + r;
+            if (px < 0 || px >= 640 || py < 0 || py >= 350) continue;
+            int colour = 0;
+            for (int plane = 0; plane < 4; ++plane)
+                if (image[4 + static_cast<std::size_t>((r * 4 + plane) * strip + column / 8)] & (0x80 >> (column % 8)))
+                    colour |= 8 >> plane;
+            std::uint8_t& pixel = page[static_cast<std::size_t>(py) * 640 + px];
+            switch (mode) {
+                case CopyPut: pixel = static_cast<std::uint8_t>(colour); break;
+                case XorPut: pixel = static_cast<std::uint8_t>(pixel ^ colour); break;
+                case 2: pixel = static_cast<std::uint8_t>(pixel | colour); break;
+                case 3: pixel = static_cast<std::uint8_t>(pixel & colour); break;
+                default: pixel = static_cast<std::uint8_t>(~colour & 15); break;
+            }
+        }
+}
+
+// Saves and puts back the board-sized and other rectangles again and again,
+// as the game does, with a little drawn between: some rows change, most do
+// not, put images come back altered (padding bits too), and some land partly
+// off the screen.
+TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
+    StartGraphics();
+    std::mt19937 random(7);
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    struct Rect {
+        int x1, y1, x2, y2;
+    };
+    const Rect rects[] = {{0, 0, 368, 285}, {8, 10, 327, 209}, {5, 7, 104, 56}, {0, 0, 12, 9}, {600, 300, 700, 380}};
+    std::vector<std::vector<std::uint8_t>> saved;
+    for (int page = 0; page < 2; ++page) {
+        SetActivePage(page);
+        for (int i = 0; i < 300; ++i) {
+            SetFillStyle(SolidFill, below(16));
+            const int x = below(640), y = below(350);
+            Bar(x, y, x + below(60), y + below(20));
+        }
+    }
+    for (int step = 0; step < 1500; ++step) {
+        const int page = below(4) == 0 ? 1 : 0;
+        SetActivePage(page);
+        switch (below(3)) {
+            case 0: {
+                // A little drawing: a few pixels or a short bar somewhere.
+                SetFillStyle(SolidFill, below(16));
+                const int x = below(400), y = below(300);
+                Bar(x, y, x + below(3) * below(30), y + below(2) * below(5));
+                break;
+            }
+            case 1: {
+                const Rect& r = rects[below(5)];
+                const PageCopy before = PageBytes(page);
+                std::vector<std::uint8_t> image(ImageSize(r.x1, r.y1, r.x2, r.y2));
+                GetImage(r.x1, r.y1, r.x2, r.y2, image);
+                ASSERT_EQ(image, ExpectedImage(before, r.x1, r.y1, r.x2, r.y2)) << "step " << step;
+                saved.push_back(std::move(image));
+                break;
+            }
+            default: {
+                if (saved.empty()) break;
+                std::vector<std::uint8_t> image = saved[static_cast<std::size_t>(below(static_cast<int>(saved.size())))];
+                if (below(3) == 0)
+                    for (int n = below(4); n >= 0; --n) image[4 + static_cast<std::size_t>(below(static_cast<int>(image.size()) - 4))] ^= static_cast<std::uint8_t>(1 << below(8));
+                const int mode = below(3) == 0 ? below(5) : CopyPut;
+                const int x = below(4) == 0 ? below(700) - 30 : 0, y = below(4) == 0 ? below(400) - 30 : 0;
+                PageCopy expected = PageBytes(page);
+                ExpectedPut(expected, x, y, image, mode);
+                PutImage(x, y, image, mode);
+                ASSERT_EQ(PageBytes(page), expected) << "step " << step;
+                break;
+            }
+        }
+    }
+    SetActivePage(0);
 }
 
 }  // namespace
