@@ -114,19 +114,18 @@ int PixelOf(const PageCopy& page, int x, int y) {
 // bytes whose most significant bit is the leftmost pixel, padded with 0.
 std::vector<std::uint8_t> ExpectedImage(const PageCopy& page, int x1, int y1, int x2, int y2) {
     const int width = x2 - x1 + 1, height = y2 - y1 + 1, strip = (width + 7) / 8;
-    std::vector<std::uint8_t> image = {static_cast<std::uint8_t>(width - 1), static_cast<std::uint8_t>((width - 1) >> 8),
-                                       static_cast<std::uint8_t>(height - 1),
-                                       static_cast<std::uint8_t>((height - 1) >> 8)};
+    auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
+    std::vector<std::uint8_t> image = {byte(width - 1), byte((width - 1) >> 8), byte(height - 1), byte((height - 1) >> 8)};
     for (int r = 0; r < height; ++r)
         for (int plane = 0; plane < 4; ++plane)
             for (int g = 0; g < strip; ++g) {
-                int byte = 0;
+                int bits = 0;
                 for (int i = 0; i < 8; ++i) {
                     const int column = 8 * g + i;
                     const int colour = column < width ? PixelOf(page, x1 + column, y1 + r) : 0;
-                    if (colour & (8 >> plane)) byte |= 0x80 >> i;
+                    if (colour & (8 >> plane)) bits |= 0x80 >> i;
                 }
-                image.push_back(static_cast<std::uint8_t>(byte));
+                image.push_back(byte(bits));
             }
     return image;
 }
@@ -152,6 +151,21 @@ void ExpectedPut(PageCopy& page, int x, int y, const std::vector<std::uint8_t>& 
         }
 }
 
+// A few bits of an image changed, and sometimes the padding after the last
+// pixel of a row set (it must not come back from the screen).
+template <class Below>
+void AlterImage(std::vector<std::uint8_t>& image, Below&& below) {
+    const int width = (image[0] | image[1] << 8) + 1, height = (image[2] | image[3] << 8) + 1, strip = (width + 7) / 8;
+    for (int n = below(4); n >= 0; --n)
+        image[4 + static_cast<std::size_t>(below(static_cast<int>(image.size()) - 4))] ^=
+            static_cast<std::uint8_t>(1 << below(8));
+    if (width % 8 != 0 && below(2) == 0) {
+        const int r = below(height), plane = below(4);
+        const auto last = static_cast<std::size_t>((r * 4 + plane + 1) * strip - 1);
+        image[4 + last] |= static_cast<std::uint8_t>(1 << below(8 - width % 8));
+    }
+}
+
 // Saves and puts back the board-sized and other rectangles again and again,
 // as the game does, with a little drawn between: some rows change, most do
 // not, put images come back altered (padding bits too), and some land partly
@@ -173,6 +187,15 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
             Bar(x, y, x + below(60), y + below(20));
         }
     }
+    // The board put back with padding bits set, and saved again.
+    SetActivePage(0);
+    std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285));
+    GetImage(0, 0, 368, 285, board);
+    board[4 + 47 * 4 * 9 + 46] |= 0x01;
+    PutImage(0, 0, board, CopyPut);
+    const PageCopy shown = PageBytes(0);
+    GetImage(0, 0, 368, 285, board);
+    ASSERT_EQ(board, ExpectedImage(shown, 0, 0, 368, 285));
     for (int step = 0; step < 1500; ++step) {
         const int page = below(4) == 0 ? 1 : 0;
         SetActivePage(page);
@@ -195,9 +218,8 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
             }
             default: {
                 if (saved.empty()) break;
-                std::vector<std::uint8_t> image = saved[static_cast<std::size_t>(below(static_cast<int>(saved.size())))];
-                if (below(3) == 0)
-                    for (int n = below(4); n >= 0; --n) image[4 + static_cast<std::size_t>(below(static_cast<int>(image.size()) - 4))] ^= static_cast<std::uint8_t>(1 << below(8));
+                auto image = saved[static_cast<std::size_t>(below(static_cast<int>(saved.size())))];
+                if (below(3) == 0) AlterImage(image, below);
                 const int mode = below(3) == 0 ? below(5) : CopyPut;
                 const int x = below(4) == 0 ? below(700) - 30 : 0, y = below(4) == 0 ? below(400) - 30 : 0;
                 PageCopy expected = PageBytes(page);
