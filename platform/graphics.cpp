@@ -139,6 +139,10 @@ void Line(int x0, int y0, int x1, int y1, int colour, unsigned pattern, int thic
     if ((x0 < -margin && x1 < -margin) || (y0 < -margin && y1 < -margin) ||
         (x0 >= Width + margin && x1 >= Width + margin) || (y0 >= Height + margin && y1 >= Height + margin))
         return;
+    // A solid line along a row or a column (the frames the game draws) is a
+    // bar one or three pixels across, as the walk below would plot it.
+    if (pattern == 0xFFFF && y0 == y1) return FillRect(x0, y0 - margin, x1, y0 + margin, colour);
+    if (pattern == 0xFFFF && x0 == x1) return FillRect(x0 - margin, y0, x0 + margin, y1, colour);
     LinePixels(x0, y0, x1, y1, pattern, thickness, [colour](int x, int y) { Plot(x, y, colour); });
 }
 

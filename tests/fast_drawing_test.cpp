@@ -1,7 +1,7 @@
 // The fast drawing paths change no pixel: texts plotted from the text cache
 // against the same texts drawn stroke by stroke, and saved images (whose
 // large ones reuse rows kept from before) against the image format worked
-// out pixel by pixel.
+// out pixel by pixel, and frames against their sides walked pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -231,6 +231,61 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
         }
     }
     SetActivePage(0);
+}
+
+// --- Frames ------------------------------------------------------------------
+
+// One side of a frame as the line walk draws it: from the first corner to the
+// second, a pixel where the style's bit for the step is set, widened across
+// the side when thick (a single point counts as lying along a row).
+void ExpectedSide(PageCopy& page, int x0, int y0, int x1, int y1, unsigned pattern, int thickness, int colour) {
+    const int length = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+    const int sx = x1 > x0 ? 1 : x1 < x0 ? -1 : 0, sy = y1 > y0 ? 1 : y1 < y0 ? -1 : 0;
+    const int margin = thickness == 3 ? 1 : 0;
+    auto plot = [&](int x, int y) {
+        if (x >= 0 && x < 640 && y >= 0 && y < 350)
+            page[static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(colour);
+    };
+    for (int step = 0; step <= length; ++step) {
+        if (!(pattern & (0x8000u >> (step % 16)))) continue;
+        const int x = x0 + step * sx, y = y0 + step * sy;
+        for (int m = -margin; m <= margin; ++m) {
+            if (sx != 0 || sy == 0) plot(x, y + m);
+            else plot(x + m, y);
+        }
+    }
+}
+
+TEST(Frames, EveryStyleAndThicknessDrawsItsSidesAsWalked) {
+    StartGraphics();
+    struct Style {
+        int style;
+        unsigned pattern, bits;
+    };
+    const Style styles[] = {{SolidLn, 0, 0xFFFF}, {1, 0, 0xCCCC}, {2, 0, 0xFC78}, {3, 0, 0xF8F8}, {4, 0x1234, 0x1234},
+                            {4, 0xFFFF, 0xFFFF}};
+    struct Corners {
+        int x1, y1, x2, y2;
+    };
+    const Corners frames[] = {{0, 324, 639, 336}, {600, 10, 20, 300}, {-5, -5, 700, 400}, {-3, 40, 100, 41},
+                              {50, 60, 50, 200},   {70, 80, 70, 80},   {630, 345, 660, 360}, {-1, -1, 0, 0}};
+    int colour = 1;
+    for (const Style& style : styles)
+        for (int thickness : {NormWidth, 3}) {
+            SetLineStyle(style.style, style.pattern, thickness);
+            for (const Corners& f : frames) {
+                SetColor(colour);
+                PageCopy expected = PageBytes(0);
+                ExpectedSide(expected, f.x1, f.y1, f.x2, f.y1, style.bits, thickness, colour);
+                ExpectedSide(expected, f.x2, f.y1, f.x2, f.y2, style.bits, thickness, colour);
+                ExpectedSide(expected, f.x2, f.y2, f.x1, f.y2, style.bits, thickness, colour);
+                ExpectedSide(expected, f.x1, f.y2, f.x1, f.y1, style.bits, thickness, colour);
+                Rectangle(f.x1, f.y1, f.x2, f.y2);
+                ASSERT_EQ(PageBytes(0), expected) << "style " << style.style << " thickness " << thickness
+                                                  << " frame " << f.x1 << "," << f.y1 << " " << f.x2 << "," << f.y2;
+                colour = colour % 15 + 1;
+            }
+        }
 }
 
 }  // namespace

@@ -14,6 +14,12 @@ namespace {
 // is waiting for a key even if it never says so through WaitForKey.
 constexpr int PollsThatMeanWaiting = 1000;
 
+// The speaker timeline of a finished run, emptied, for the next run to fill:
+// a game makes tens of thousands of speaker changes, and whole games played
+// one after another in one process would otherwise fault in fresh memory
+// for every one.
+std::vector<std::pair<double, int>> spareTimeline;
+
 void ReportWriteFailure(const std::string& path) {
     std::fprintf(stderr, "zabro: cannot write '%s': %s\n", path.c_str(), std::strerror(errno));
 }
@@ -34,6 +40,7 @@ std::string FormatTime(double ms) {
 }
 
 HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
+    speaker_.swap(spareTimeline);
     if (!options_.tracePath.empty()) {
         trace_ = std::fopen(options_.tracePath.c_str(), "wb");
         if (!trace_) ReportWriteFailure(options_.tracePath);
@@ -52,6 +59,8 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
 HeadlessHost::~HeadlessHost() {
     SetTraceSink(nullptr);
     if (trace_) std::fclose(trace_);
+    speaker_.clear();
+    speaker_.swap(spareTimeline);
 }
 
 void HeadlessHost::WriteTraceLine(double t, const std::string& line) {
