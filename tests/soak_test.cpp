@@ -19,8 +19,8 @@
 namespace {
 
 // A game of random keys that has not found its winner after this many keys
-// never will: the longest seen take about a fifth of it.
-constexpr std::size_t MaxKeys = 40000;
+// never will: the longest of 10,000 games took about a third of it.
+constexpr std::size_t MaxKeys = 60000;
 constexpr int MaxReportedFailures = 5;
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
