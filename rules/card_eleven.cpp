@@ -4,7 +4,6 @@
 // four players), the opponent's token.
 #include "rules/card_eleven.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,9 +12,7 @@
 #include "dialogs/message_boxes.h"
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "presentation/board.h"
 #include "presentation/drawing.h"
 #include "presentation/scaling.h"
@@ -23,20 +20,12 @@
 #include "rules/board_paths.h"
 #include "rules/game_state.h"
 #include "rules/movement.h"
+#include "rules/opponent_choice.h"
 #include "sound/effects.h"
 
 namespace {
 
 enum class State { Prompt, OwnToken, Name, Match, Target, Token, Check, Forward, End };
-
-// On the track for the eleven: out of START and not beyond the last track square.
-bool OnTrack(int player, int token) {
-    return Token(player, token).inStart == 0 && Token(player, token).pathPosition < 61;
-}
-
-bool Exchangeable(int player, int token) {
-    return OnTrack(player, token) && Token(player, token).blocked == 0;
-}
 
 void DrawElevenHeader() {
     NameLine(25);
@@ -49,7 +38,7 @@ void DrawElevenHeader() {
 void ChooseOwnToken() {
     DesignBar(Black, 192, 30, 315, 180);
     DrawElevenHeader();
-    ScanCandidateTokens(game.currentPlayer, Exchangeable);
+    ScanCandidateTokens(game.currentPlayer, OnTrackUnblocked);
     if (ChooseOnlyCandidate()) {
         ShowAutoSelectNotice();
         Delay(2500);
@@ -57,82 +46,12 @@ void ChooseOwnToken() {
     }
     PanelText(White, 502, 130, "Choose YOUR");
     PanelText(White, 502, 160, "Token");
-    ReadTokenNumberUntil(Exchangeable);
+    ReadTokenNumberUntil(OnTrackUnblocked);
     game.currentToken = game.enteredNumber;
-}
-
-// The opponents with a token that may be exchanged with; the last one's name
-// is left in typedName. Returns their number.
-int MarkExchangeTargets() {
-    int count = 0;
-    for (int p = 1; p <= 4; ++p) Player(p).exchangeTarget = 0;
-    for (int p = 1; p <= game.numberOfPlayers; ++p) {
-        if (p == game.currentPlayer) continue;
-        for (int t = 1; t <= 4; ++t) {
-            if (!Exchangeable(p, t)) continue;
-            Player(p).exchangeTarget = 1;
-            game.typedName = Player(p).displayName;
-        }
-        if (Player(p).exchangeTarget == 1) ++count;
-    }
-    return count;
-}
-
-void DrawOpponentNames() {
-    Triplex(1);
-    Centred();
-    for (int p = 1; p <= game.numberOfPlayers; ++p)
-        if (p != game.currentPlayer && Player(p).exchangeTarget == 1)
-            PanelText(Player(p).color, 502, 20 * p + 130, Player(p).displayName);
-}
-
-void ReadOpponentName() {
-    PanelText(LightMagenta, 502, 105, "Exchange with");
-    PanelText(LightMagenta, 502, 130, "who ?");
-    LeftAligned();
-    PanelText(LightGray, 420, 232, "Player");
-    PanelText(LightGray, 420, 257, "Name: ______");
-    Centred();
-    TextColor(White);
-    GotoXY(63, 19);
-    game.typedName = ReadLine(10);
-}
-
-// The offered opponent whose display name equals typedName (upper-cased);
-// the last equal one counts, 0 when none does. Players who are not offered
-// are not matched: a twin name of theirs would otherwise hide the offered
-// opponent, and the question could never be answered.
-int MatchTypedName() {
-    std::string name = game.typedName.str();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    game.typedName = name;
-    int match = 0;
-    for (int p = 1; p <= game.numberOfPlayers; ++p)
-        if (Player(p).displayName == game.typedName && p != game.currentPlayer && Player(p).exchangeTarget == 1)
-            match = p;
-    return match;
-}
-
-bool AllInStart(int player) {
-    for (int t = 1; t <= 4; ++t)
-        if (Token(player, t).inStart == 0) return false;
-    return true;
 }
 
 bool OnDiamondOf(int player, const TokenRecord& token) {
     return token.boardSquare == ConstantsOf(player).diamondSquare;
-}
-
-// Works on another player's token as if it were the current one, the way the
-// square locator and the movement routines expect it, then switches back.
-template <typename Work>
-void AsPlayerToken(int player, int token, Work work) {
-    const int16 ownPlayer = game.currentPlayer, ownToken = game.currentToken;
-    game.currentPlayer = static_cast<int16>(player);
-    game.currentToken = static_cast<int16>(token);
-    work();
-    game.currentPlayer = ownPlayer;
-    game.currentToken = ownToken;
 }
 
 // Both tokens trade board squares and are drawn on each other's square; no
@@ -232,25 +151,24 @@ void HandleCardEleven() {
                 break;
             }
             DrawElevenHeader();
-            game.eligiblePlayerCount = static_cast<int16>(MarkExchangeTargets());
-            if (game.eligiblePlayerCount > 1) DrawOpponentNames();
+            game.eligiblePlayerCount = static_cast<int16>(MarkOfferedOpponents(&PlayerRecord::exchangeTarget));
+            if (game.eligiblePlayerCount > 1) DrawOfferedOpponentNames(&PlayerRecord::exchangeTarget);
             if (game.eligiblePlayerCount == 0) {
                 ShowTryAnotherSelection();
                 state = State::Prompt;
             } else if (game.eligiblePlayerCount == 1) {
                 game.eligiblePlayerCount = 0;
-                for (int p = 1; p <= game.numberOfPlayers; ++p)
-                    if (p != game.currentPlayer && Player(p).exchangeTarget == 1) onlyOpponent = p;
+                onlyOpponent = OnlyOfferedOpponent(&PlayerRecord::exchangeTarget);
                 state = State::Match;
             } else {
-                ReadOpponentName();
+                ReadOpponentName("Exchange with", "who ?");
                 state = game.typedName.empty() ? State::Name : State::Match;
             }
             break;
         }
 
         case State::Match: {
-            game.enteredNumber = static_cast<int16>(MatchTypedName());
+            game.enteredNumber = static_cast<int16>(MatchOfferedName(&PlayerRecord::exchangeTarget));
             // Twin names could point the lone offered opponent at another
             // player; that opponent is meant, so the dialogue cannot circle.
             if (onlyOpponent != 0) game.enteredNumber = static_cast<int16>(onlyOpponent);
@@ -277,21 +195,14 @@ void HandleCardEleven() {
             PanelText(LightMagenta, 502, 105, "You can");
             PanelText(LightMagenta, 502, 130, "Exchange with");
             PanelText(Player(target).color, 502, 175, Player(target).displayName);
-            ScanCandidateTokens(target, Exchangeable);
+            ScanCandidateTokens(target, OnTrackUnblocked);
             if (game.selectableCount == 0) {
                 // Only a token refused for the diamond square was left: the
                 // same answer as when no opponent is left to choose.
                 ShowTryAnotherSelection();
                 state = State::Prompt;
             } else if (game.selectableCount == 1) {
-                game.selectableCount = 0;
-                game.tokenDigit = std::string(1, static_cast<char>('0' + game.enteredNumber));
-                Centred();
-                PanelText(LightGreen, 502, 205, "Auto-Select");
-                OpponentAutoSelectTones();
-                PanelText(White, 480, 235, "Token #");
-                PanelText(Player(target).color, 550, 235, game.tokenDigit);
-                Delay(2500);
+                ShowTargetAutoSelect();
                 state = State::Check;
             } else {
                 Triplex(2);

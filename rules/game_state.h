@@ -133,3 +133,15 @@ TokenRecord& Token(int player, int token);
 bool AllTokensHome(int player);
 // The saved square picture of a path position -3..66 of a player.
 TokenImage& SquareBackground(int player, int pathPosition);
+
+// Works on another player's token as if it were the current one, the way the
+// square locator and the movement routines expect it, then switches back.
+template <typename Work>
+void AsPlayerToken(int player, int token, Work work) {
+    const int16 ownPlayer = game.currentPlayer, ownToken = game.currentToken;
+    game.currentPlayer = static_cast<int16>(player);
+    game.currentToken = static_cast<int16>(token);
+    work();
+    game.currentPlayer = ownPlayer;
+    game.currentToken = ownToken;
+}

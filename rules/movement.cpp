@@ -79,12 +79,7 @@ void SendTokenBack(int player, int token, int toneGroups) {
     PanelText(colour, 502, 260, "START");
     SentBackTones(toneGroups);
 
-    const int16 mover = game.currentPlayer, moverToken = game.currentToken;
-    game.currentPlayer = static_cast<int16>(player);
-    game.currentToken = static_cast<int16>(token);
-    DrawTokenAtStart();
-    game.currentPlayer = mover;
-    game.currentToken = moverToken;
+    AsPlayerToken(player, token, DrawTokenAtStart);
 }
 
 // The slide that the moving token has landed on, if another player owns it.

@@ -4,16 +4,13 @@
 // players), the opponent's token.
 #include "rules/zabro_card.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
 #include "dialogs/message_boxes.h"
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "presentation/board.h"
 #include "presentation/drawing.h"
 #include "presentation/scaling.h"
@@ -21,20 +18,12 @@
 #include "rules/board_paths.h"
 #include "rules/game_state.h"
 #include "rules/movement.h"
+#include "rules/opponent_choice.h"
 #include "sound/effects.h"
 
 namespace {
 
 enum class State { OwnToken, Name, Match, Target, Token, Check, NothingToBump, End };
-
-// An opponent's token can be bumped while it is on the track.
-bool OnTrack(int player, int token) {
-    return Token(player, token).inStart == 0 && Token(player, token).pathPosition < 61;
-}
-
-bool Bumpable(int player, int token) {
-    return OnTrack(player, token) && Token(player, token).blocked == 0;
-}
 
 void DrawZabroHeader() {
     NameLine(25);
@@ -61,9 +50,7 @@ bool AnyOwnTokenInStart() {
 
 void ShowNoOneThere() {
     DesignBar(Black, 186, 0, 319, 184);
-    DesignBar(Brown, 188, 55, 318, 102);
-    DesignBar(Red, 190, 57, 316, 100);
-    DesignBar(Black, 192, 59, 314, 98);
+    BoxFrameB();
     NameLine(25);
     ToneKeepPace(250, 250);
     Triplex(2);
@@ -90,64 +77,6 @@ void ChooseTokenInStart() {
     game.currentToken = game.enteredNumber;
 }
 
-// The opponents with a token that may be bumped; the last one's name is left
-// in typedName. Returns their number.
-int MarkBumpTargets() {
-    int count = 0;
-    for (int p = 1; p <= 4; ++p) Player(p).bumpTarget = 0;
-    for (int p = 1; p <= game.numberOfPlayers; ++p) {
-        if (p == game.currentPlayer) continue;
-        for (int t = 1; t <= 4; ++t) {
-            if (!Bumpable(p, t)) continue;
-            Player(p).bumpTarget = 1;
-            game.typedName = Player(p).displayName;
-        }
-        if (Player(p).bumpTarget == 1) ++count;
-    }
-    return count;
-}
-
-void DrawOpponentNames() {
-    Triplex(1);
-    Centred();
-    for (int p = 1; p <= game.numberOfPlayers; ++p)
-        if (p != game.currentPlayer && Player(p).bumpTarget == 1)
-            PanelText(Player(p).color, 502, 20 * p + 130, Player(p).displayName);
-}
-
-void ReadOpponentName() {
-    PanelText(LightMagenta, 502, 105, "Which Player");
-    PanelText(LightMagenta, 502, 130, "will you bump ?");
-    LeftAligned();
-    PanelText(LightGray, 420, 232, "Player");
-    PanelText(LightGray, 420, 257, "Name: ______");
-    Centred();
-    TextColor(White);
-    GotoXY(63, 19);
-    game.typedName = ReadLine(10);
-}
-
-// The offered opponent whose display name equals typedName (upper-cased);
-// the last equal one counts, 0 when none does. Players who are not offered
-// are not matched: a twin name of theirs would otherwise hide the offered
-// opponent, and the question could never be answered.
-int MatchTypedName() {
-    std::string name = game.typedName.str();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    game.typedName = name;
-    int match = 0;
-    for (int p = 1; p <= game.numberOfPlayers; ++p)
-        if (Player(p).displayName == game.typedName && p != game.currentPlayer && Player(p).bumpTarget == 1)
-            match = p;
-    return match;
-}
-
-bool AllInStart(int player) {
-    for (int t = 1; t <= 4; ++t)
-        if (Token(player, t).inStart == 0) return false;
-    return true;
-}
-
 // The token leaves its START spot for the target's square; the target goes
 // back to its own START.
 void BumpTarget() {
@@ -158,14 +87,11 @@ void BumpTarget() {
     game.swapPosition1 = own.pathPosition;
     own.boardSquare = other.boardSquare;
 
-    const int16 ownPlayer = game.currentPlayer, ownToken = game.currentToken;
-    game.currentPlayer = static_cast<int16>(target);
-    game.currentToken = game.targetToken;
-    game.stepIndex = other.pathPosition;
-    LocateSquare();
-    game.currentPlayer = ownPlayer;
-    game.currentToken = ownToken;
-    PutImage(game.squareX, game.squareY, Player(ownPlayer).tokenImages[ownToken], CopyPut);
+    AsPlayerToken(target, game.targetToken, [&] {
+        game.stepIndex = other.pathPosition;
+        LocateSquare();
+    });
+    PutImage(game.squareX, game.squareY, Player(game.currentPlayer).tokenImages[game.currentToken], CopyPut);
     PathPositionFromSquare();
     game.swapPosition2 = own.pathPosition;
 
@@ -223,22 +149,21 @@ void HandleZabroCard() {
                 break;
             }
             DrawZabroHeader();
-            game.eligiblePlayerCount = static_cast<int16>(MarkBumpTargets());
-            if (game.eligiblePlayerCount > 1) DrawOpponentNames();
+            game.eligiblePlayerCount = static_cast<int16>(MarkOfferedOpponents(&PlayerRecord::bumpTarget));
+            if (game.eligiblePlayerCount > 1) DrawOfferedOpponentNames(&PlayerRecord::bumpTarget);
             if (game.eligiblePlayerCount == 1) {
                 game.eligiblePlayerCount = 0;
-                for (int p = 1; p <= game.numberOfPlayers; ++p)
-                    if (p != game.currentPlayer && Player(p).bumpTarget == 1) onlyOpponent = p;
+                onlyOpponent = OnlyOfferedOpponent(&PlayerRecord::bumpTarget);
                 state = State::Match;
             } else {
-                ReadOpponentName();
+                ReadOpponentName("Which Player", "will you bump ?");
                 state = game.typedName.empty() ? State::Name : State::Match;
             }
             break;
         }
 
         case State::Match: {
-            game.enteredNumber = static_cast<int16>(MatchTypedName());
+            game.enteredNumber = static_cast<int16>(MatchOfferedName(&PlayerRecord::bumpTarget));
             // Twin names could point the lone offered opponent at another
             // player; that opponent is meant, so the dialogue cannot circle.
             if (onlyOpponent != 0) game.enteredNumber = static_cast<int16>(onlyOpponent);
@@ -263,16 +188,9 @@ void HandleZabroCard() {
             PanelText(LightMagenta, 502, 105, "OK. . .You will");
             PanelText(LightMagenta, 502, 130, "be Bumping");
             PanelText(Player(target).color, 502, 175, Player(target).displayName);
-            ScanCandidateTokens(target, Bumpable);
+            ScanCandidateTokens(target, OnTrackUnblocked);
             if (game.selectableCount == 1) {
-                game.selectableCount = 0;
-                game.tokenDigit = std::string(1, static_cast<char>('0' + game.enteredNumber));
-                Centred();
-                PanelText(LightGreen, 502, 205, "Auto-Select");
-                OpponentAutoSelectTones();
-                PanelText(White, 480, 235, "Token #");
-                PanelText(Player(target).color, 550, 235, game.tokenDigit);
-                Delay(2500);
+                ShowTargetAutoSelect();
                 state = State::Check;
             } else {
                 Triplex(2);
