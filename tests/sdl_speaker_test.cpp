@@ -50,7 +50,9 @@ std::pair<double, double> AudibleSpan(const std::vector<float>& out) {
 double Rms(const std::vector<float>& out, double fromMs, double toMs) {
     double sum = 0;
     int n = 0;
-    for (auto i = static_cast<std::size_t>(Samples(fromMs)); i < Samples(toMs); ++i, ++n)
+    // The samples rendered up to toMs, and no further than the last one.
+    const std::size_t end = std::min(static_cast<std::size_t>(Samples(toMs)), out.size());
+    for (auto i = static_cast<std::size_t>(Samples(fromMs)); i < end; ++i, ++n)
         sum += out[i] * out[i];
     return std::sqrt(sum / n);
 }

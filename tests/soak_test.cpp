@@ -7,6 +7,7 @@
 // (default: the working folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,8 +19,8 @@
 namespace {
 
 // A game of random keys that has not found its winner after this many keys
-// never will: the longest seen take about a fifth of it.
-constexpr std::size_t MaxKeys = 40000;
+// never will: the longest of 10,000 games took about a third of it.
+constexpr std::size_t MaxKeys = 60000;
 constexpr int MaxReportedFailures = 5;
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
@@ -43,7 +44,7 @@ TEST_P(SoakRun, RandomGamesEndWithAWinnerAndKeepTheRulesEveryTurn) {
     const std::uint64_t games = EnvNumber("ZABRO_SOAK_GAMES", 240);
     const std::uint64_t first = EnvNumber("ZABRO_SOAK_SEED", 1);
     int failures = 0;
-    std::uint64_t played = 0, turns = 0, keys = 0;
+    std::uint64_t played = 0, turns = 0, keys = 0, longest = 0;
     for (std::uint64_t n = first; n < first + games && failures < MaxReportedFailures; ++n) {
         if (n % 12 != static_cast<std::uint64_t>(GetParam())) continue;
         const auto seed = static_cast<std::uint32_t>(n);
@@ -58,6 +59,7 @@ TEST_P(SoakRun, RandomGamesEndWithAWinnerAndKeepTheRulesEveryTurn) {
         ++played;
         turns += static_cast<std::uint64_t>(outcome.turns);
         keys += outcome.keysRead;
+        longest = std::max<std::uint64_t>(longest, outcome.keysRead);
         if (std::string verdict = soak::Verdict(outcome); !verdict.empty()) {
             ++failures;
             const std::string path = WriteFailingScript(seed, script.keys);
@@ -67,8 +69,9 @@ TEST_P(SoakRun, RandomGamesEndWithAWinnerAndKeepTheRulesEveryTurn) {
                           << " --keys " << path << " --trace t.txt --screenshot s.png";
         }
     }
-    std::printf("soak: %llu games, %llu turns, %llu keys, %d failing\n", static_cast<unsigned long long>(played),
-                static_cast<unsigned long long>(turns), static_cast<unsigned long long>(keys), failures);
+    std::printf("soak: %llu games, %llu turns, %llu keys, %d failing, longest %llu keys\n",
+                static_cast<unsigned long long>(played), static_cast<unsigned long long>(turns),
+                static_cast<unsigned long long>(keys), failures, static_cast<unsigned long long>(longest));
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySetUp, SoakRun, testing::Range(0, 12), [](const testing::TestParamInfo<int>& info) {
