@@ -181,6 +181,7 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
     };
     const Rect rects[] = {{0, 0, 368, 285}, {8, 10, 327, 209}, {5, 7, 104, 56}, {0, 0, 12, 9}, {600, 300, 700, 380}};
     std::vector<std::vector<std::uint8_t>> saved;
+    SetDirectVideo(false);   // console writes land on page 0
     for (int page = 0; page < 2; ++page) {
         SetActivePage(page);
         for (int i = 0; i < 300; ++i) {
@@ -246,6 +247,7 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
             }
         }
     }
+    SetDirectVideo(true);
     SetActivePage(0);
 }
 
