@@ -392,6 +392,11 @@ struct ImageRows {
     std::vector<std::uint8_t> planes;   // rows of 4 * strip bytes, as in an image
     std::vector<std::uint8_t> known;    // the row's two forms agree
     unsigned lastUse = 0;
+    // Where on which page the rows were last saved from, all of them, and
+    // how much had been drawn there then: if nothing has been drawn since,
+    // they are all still the same.
+    int savedPage = -1, savedX = 0, savedY = 0;
+    std::uint64_t savedDrawn = 0;
 
     std::uint8_t* Pixels(int r) { return &pixels[static_cast<std::size_t>(r) * strip * 8]; }
     std::uint8_t* Planes(int r) { return &planes[static_cast<std::size_t>(r) * strip * 4]; }
@@ -418,6 +423,7 @@ ImageRows* KeptRows(int width, int height) {
         kept->pixels.assign(static_cast<std::size_t>(height) * kept->strip * 8, 0);
         kept->planes.assign(static_cast<std::size_t>(height) * kept->strip * 4, 0);
         kept->known.assign(static_cast<std::size_t>(height), 0);
+        kept->savedPage = -1;
     }
     kept->lastUse = ++imageUses;
     return kept;
@@ -473,6 +479,7 @@ void InitGraph(int& graphDriver, int& graphMode, std::string_view) {
     state.started = true;
     auto& display = platform::surface::TheDisplay();
     std::memset(display.pages, 0, sizeof display.pages);
+    ++display.drawn[0], ++display.drawn[1];
     display.graphicsMode = true;
     display.visualPage = 0;
     platform::surface::Changed();
@@ -647,6 +654,12 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
     std::uint8_t* out = buffer.data() + 4;
     if (x1 >= 0 && y1 >= 0 && x2 < Width && y2 < Height)
         if (ImageRows* kept = KeptRows(width, height)) {
+            const std::uint64_t drawn = platform::surface::TheDisplay().drawn[state.activePage];
+            if (kept->savedPage == state.activePage && kept->savedX == x1 && kept->savedY == y1 &&
+                kept->savedDrawn == drawn) {
+                CopyBytes(out, kept->planes.data(), kept->planes.size());
+                return;
+            }
             for (int r = 0; r < height; ++r, out += 4 * strip) {
                 const std::uint8_t* source = &Pages()[state.activePage][y1 + r][x1];
                 std::uint8_t* pixels = kept->Pixels(r);
@@ -658,6 +671,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
                 }
                 CopyBytes(out, kept->Planes(r), 4 * strip);
             }
+            kept->savedPage = state.activePage, kept->savedX = x1, kept->savedY = y1, kept->savedDrawn = drawn;
             return;
         }
     // One row at a time: the pixels (0 outside the screen, and as padding)
@@ -700,6 +714,7 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
             if (!kept->known[r] || std::memcmp(kept->Planes(r), in, 4 * strip) != 0) {
                 DecodeRow(in, row, strip);
                 CopyBytes(kept->Planes(r), in, 4 * strip);
+                kept->savedPage = -1;
                 // Set padding bits would come back from GetImage as clear ones.
                 kept->known[r] = PaddingClear(in, width, strip);
             }

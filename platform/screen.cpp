@@ -24,6 +24,7 @@ void TextChanged() {
 }
 
 void PageChanged(int page) {
+    ++display.drawn[page & 1];
     if (display.graphicsMode && page == display.visualPage) Changed();
 }
 

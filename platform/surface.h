@@ -25,6 +25,9 @@ struct Display {
     bool graphicsMode = false;  // the video mode: graphics pages or the text screen
     int visualPage = 0;
     std::uint64_t version = 1;
+    // Drawing calls that changed each page (shown or not), so that a saved
+    // image can tell its rectangle is untouched.
+    std::uint64_t drawn[2] = {0, 0};
 };
 
 // Inline: the drawing code reaches the pages for every pixel it plots.
@@ -34,7 +37,7 @@ inline Display display;
 inline Display& TheDisplay() { return detail::display; }
 
 // Something changed on the text screen or on a page; bumps the version when
-// that is what is showing.
+// that is what is showing. Whatever writes a page says so here.
 void TextChanged();
 void PageChanged(int page);
 void Changed();  // the mode or the shown page changed

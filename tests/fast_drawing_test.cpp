@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/surface.h"
 
@@ -115,7 +116,8 @@ int PixelOf(const PageCopy& page, int x, int y) {
 std::vector<std::uint8_t> ExpectedImage(const PageCopy& page, int x1, int y1, int x2, int y2) {
     const int width = x2 - x1 + 1, height = y2 - y1 + 1, strip = (width + 7) / 8;
     auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
-    std::vector<std::uint8_t> image = {byte(width - 1), byte((width - 1) >> 8), byte(height - 1), byte((height - 1) >> 8)};
+    std::vector<std::uint8_t> image = {byte(width - 1), byte((width - 1) >> 8), byte(height - 1),
+                                       byte((height - 1) >> 8)};
     for (int r = 0; r < height; ++r)
         for (int plane = 0; plane < 4; ++plane)
             for (int g = 0; g < strip; ++g) {
@@ -179,6 +181,7 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
     };
     const Rect rects[] = {{0, 0, 368, 285}, {8, 10, 327, 209}, {5, 7, 104, 56}, {0, 0, 12, 9}, {600, 300, 700, 380}};
     std::vector<std::vector<std::uint8_t>> saved;
+    SetDirectVideo(false);   // console writes land on page 0
     for (int page = 0; page < 2; ++page) {
         SetActivePage(page);
         for (int i = 0; i < 300; ++i) {
@@ -201,10 +204,24 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
         SetActivePage(page);
         switch (below(3)) {
             case 0: {
-                // A little drawing: a few pixels or a short bar somewhere.
-                SetFillStyle(SolidFill, below(16));
+                // A little drawing somewhere, by every kind of call that draws.
                 const int x = below(400), y = below(300);
-                Bar(x, y, x + below(3) * below(30), y + below(2) * below(5));
+                SetColor(below(16));
+                switch (below(5)) {
+                    case 0: Rectangle(x, y, x + below(30), y + below(8)); break;
+                    case 1:
+                        SetTextStyle(below(2) == 0 ? DefaultFont : TriplexFont, HorizDir, 1);
+                        OutTextXY(x, y, "Ok");
+                        break;
+                    case 2:
+                        GotoXY(1 + below(40), 1 + below(20));
+                        Write("ab");
+                        break;
+                    default:
+                        SetFillStyle(below(3) == 0 ? 1 + below(11) : SolidFill, below(16));
+                        Bar(x, y, x + below(3) * below(30), y + below(2) * below(5));
+                        break;
+                }
                 break;
             }
             case 1: {
@@ -230,6 +247,7 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
             }
         }
     }
+    SetDirectVideo(true);
     SetActivePage(0);
 }
 
