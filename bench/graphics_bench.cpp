@@ -1,5 +1,6 @@
 // The drawing the game does most: saving and restoring the board rectangle,
-// a size-2 Triplex line of the side panel, and a 13 x 10 token picture.
+// the side panel's frame, a size-2 Triplex line of the side panel, and a
+// 13 x 10 token picture.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -30,6 +31,21 @@ void BoardGetImage(benchmark::State& state) {
 }
 BENCHMARK(BoardGetImage);
 
+// As the game saves the board after a move: a token drawn on it since the
+// last save, so the saved rows are compared and the changed ones converted.
+void BoardGetImageAfterToken(benchmark::State& state) {
+    StartGraphics();
+    std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285)), token(ImageSize(0, 0, 12, 9));
+    GetImage(0, 0, 12, 9, token);
+    int step = 0;
+    for (auto _ : state) {
+        PutImage(20 + 7 * (step++ % 40), 97, token, XorPut);
+        GetImage(0, 0, 368, 285, board);
+        benchmark::DoNotOptimize(board.data());
+    }
+}
+BENCHMARK(BoardGetImageAfterToken);
+
 void BoardPutImage(benchmark::State& state) {
     StartGraphics();
     std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285));
@@ -53,6 +69,21 @@ void TokenXorImage(benchmark::State& state) {
     for (auto _ : state) PutImage(171, 97, token, XorPut);
 }
 BENCHMARK(TokenXorImage);
+
+// The side panel's frame: four solid bars, each inside the one before.
+void PanelFrameBars(benchmark::State& state) {
+    StartGraphics();
+    constexpr struct {
+        int x1, y1, x2, y2, colour;
+    } bars[] = {{372, 0, 638, 285, Black}, {376, 0, 638, 285, LightBlue}, {380, 3, 634, 282, DarkGray},
+                {384, 6, 630, 279, Black}};
+    for (auto _ : state)
+        for (const auto& bar : bars) {
+            SetFillStyle(SolidFill, bar.colour);
+            Bar(bar.x1, bar.y1, bar.x2, bar.y2);
+        }
+}
+BENCHMARK(PanelFrameBars);
 
 void TriplexSize2Line(benchmark::State& state) {
     StartGraphics();

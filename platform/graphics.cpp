@@ -104,8 +104,8 @@ void FillRect(int x1, int y1, int x2, int y2, int colour) {
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, Width - 1), y2 = std::min(y2, Height - 1);
     if (x1 > x2 || y1 > y2) return;
-    for (int y = y1; y <= y2; ++y)
-        FillBytes(&Pages()[state.activePage][y][x1], colour, static_cast<std::size_t>(x2 - x1 + 1));
+    platform::surface::FillRows(&Pages()[state.activePage][y1][x1], Width, static_cast<std::size_t>(y2 - y1 + 1), colour,
+                                static_cast<std::size_t>(x2 - x1 + 1));
 }
 
 // The pixels of a straight line in a line style, 1 or 3 pixels thick, each

@@ -13,6 +13,9 @@ using detail::display;
 
 void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) { std::memcpy(to, from, n); }
 void FillBytes(std::uint8_t* to, int value, std::size_t n) { std::memset(to, value, n); }
+void FillRows(std::uint8_t* first, std::size_t stride, std::size_t rows, int value, std::size_t n) {
+    for (std::size_t r = 0; r < rows; ++r) std::memset(first + r * stride, value, n);
+}
 
 void Changed() {
     ++display.version;

@@ -58,6 +58,8 @@ void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour);
 // short. (They live apart from the drawing code so that it cannot see in.)
 void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n);
 void FillBytes(std::uint8_t* to, int value, std::size_t n);
+// n bytes at the start of each of rows rows, stride bytes apart.
+void FillRows(std::uint8_t* first, std::size_t stride, std::size_t rows, int value, std::size_t n);
 
 // Texts are plotted from a cache of their pixels; tests turn it off to
 // compare with drawing them stroke by stroke.
