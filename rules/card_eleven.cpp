@@ -167,23 +167,9 @@ void HandleCardEleven() {
             break;
         }
 
-        case State::Match: {
-            game.enteredNumber = static_cast<int16>(MatchOfferedName(&PlayerRecord::exchangeTarget));
-            // Twin names could point the lone offered opponent at another
-            // player; that opponent is meant, so the dialogue cannot circle.
-            if (onlyOpponent != 0) game.enteredNumber = static_cast<int16>(onlyOpponent);
-            const int named = game.enteredNumber;
-            // A named opponent without a token to exchange with would leave
-            // the token question with no answer: ask for the name again.
-            if (named < 1 || named > game.numberOfPlayers || named == game.currentPlayer ||
-                AllInStart(named) || Player(named).exchangeTarget == 0) {
-                state = State::Name;
-                break;
-            }
-            game.targetPlayer = static_cast<int16>(named);
-            state = State::Target;
+        case State::Match:
+            state = MatchOpponent(&PlayerRecord::exchangeTarget, onlyOpponent) ? State::Target : State::Name;
             break;
-        }
 
         case State::Target: {
             const int target = game.targetPlayer;

@@ -77,6 +77,21 @@ int MatchOfferedName(OpponentMark mark) {
     return match;
 }
 
+bool MatchOpponent(OpponentMark mark, int onlyOpponent) {
+    game.enteredNumber = static_cast<int16>(MatchOfferedName(mark));
+    // Twin names could point the lone offered opponent at another player;
+    // that opponent is meant, so the dialogue cannot circle.
+    if (onlyOpponent != 0) game.enteredNumber = static_cast<int16>(onlyOpponent);
+    const int named = game.enteredNumber;
+    // A named opponent with nothing on the track would leave the token
+    // question with no answer: ask for the name again.
+    if (named < 1 || named > game.numberOfPlayers || named == game.currentPlayer ||
+        AllInStart(named) || Player(named).*mark == 0)
+        return false;
+    game.targetPlayer = static_cast<int16>(named);
+    return true;
+}
+
 void ShowTargetAutoSelect() {
     game.selectableCount = 0;
     game.tokenDigit = std::string(1, static_cast<char>('0' + game.enteredNumber));

@@ -30,6 +30,10 @@ void ReadOpponentName(std::string_view question1, std::string_view question2);
 // it (the last equal one counts); 0 when none does. Players not offered are
 // not matched: a twin name of theirs would otherwise hide the offered one.
 int MatchOfferedName(OpponentMark mark);
+// The MATCH step: the typed name (or the only offered opponent, when no name
+// was asked) becomes targetPlayer when it names an offered opponent with a
+// token out of START; false sends the dialogue back to the name question.
+bool MatchOpponent(OpponentMark mark, int onlyOpponent);
 // "Auto-Select", the two tones and "Token #" with the number of the target
 // player's only token (enteredNumber), then 2500 ms.
 void ShowTargetAutoSelect();

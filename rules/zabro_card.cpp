@@ -162,23 +162,9 @@ void HandleZabroCard() {
             break;
         }
 
-        case State::Match: {
-            game.enteredNumber = static_cast<int16>(MatchOfferedName(&PlayerRecord::bumpTarget));
-            // Twin names could point the lone offered opponent at another
-            // player; that opponent is meant, so the dialogue cannot circle.
-            if (onlyOpponent != 0) game.enteredNumber = static_cast<int16>(onlyOpponent);
-            const int named = game.enteredNumber;
-            // A named opponent with nothing to bump would leave the token
-            // question with no answer: ask for the name again.
-            if (named < 1 || named > game.numberOfPlayers || named == game.currentPlayer ||
-                AllInStart(named) || Player(named).bumpTarget == 0) {
-                state = State::Name;
-                break;
-            }
-            game.targetPlayer = static_cast<int16>(named);
-            state = State::Target;
+        case State::Match:
+            state = MatchOpponent(&PlayerRecord::bumpTarget, onlyOpponent) ? State::Target : State::Name;
             break;
-        }
 
         case State::Target: {
             const int target = game.targetPlayer;
