@@ -303,18 +303,21 @@ const TextPixels* CachedText(std::string_view text) {
     if (textCache.size() >= TextCacheLimit) textCache.clear();
     std::vector<std::pair<int, int>> drawn;
     DrawText(PixelListCanvas{drawn}, 0, 0, text);
-    // Row by row, each pixel once.
-    std::sort(drawn.begin(), drawn.end(),
-              [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
-    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
     TextPixels entry;
-    entry.pixels.reserve(drawn.size());
     for (auto [dx, dy] : drawn) {
-        entry.pixels.push_back({dy * Width + dx, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
         if (entry.right < entry.left) entry.left = entry.right = dx, entry.top = entry.bottom = dy;
         entry.left = std::min(entry.left, dx), entry.right = std::max(entry.right, dx);
         entry.top = std::min(entry.top, dy), entry.bottom = std::max(entry.bottom, dy);
     }
+    // Marked on a grid of the bounds, then read back row by row: each pixel
+    // once, in the order of the page's memory.
+    const int columns = entry.right - entry.left + 1, rows = entry.bottom - entry.top + 1;
+    std::vector<std::uint8_t> grid(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    for (auto [dx, dy] : drawn) grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)] = 1;
+    for (int dy = entry.top; dy <= entry.bottom; ++dy)
+        for (int dx = entry.left; dx <= entry.right; ++dx)
+            if (grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)])
+                entry.pixels.push_back({dy * Width + dx, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
     return &textCache.emplace(key, std::move(entry)).first->second;
 }
 
