@@ -33,9 +33,18 @@ set -uo pipefail
 zabro="$1" seed="$2" deck="$3" work="$4"
 SDL_AUDIODRIVER=dummy "$zabro" --scale 1 --seed "$seed" --deck "$deck" >"$work/zabro.out" 2>&1 &
 pid=$!
+# The visible window of that name, the newest if the backend made more than
+# one on its way to a renderer.
+find_window() { xdotool search --onlyvisible --name '^Zabro$' 2>/dev/null | tail -1; }
+stop_game() {
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
 window=""
 for _ in $(seq 100); do
-  window="$(xdotool search --name '^Zabro$' 2>/dev/null | head -1)"
+  window="$(find_window)"
   [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -45,12 +54,14 @@ if [ -z "$window" ] && grep -q 'has no window' "$work/zabro.out"; then
   exit 77
 fi
 if [ -z "$window" ]; then
-  kill "$pid" 2>/dev/null
+  stop_game
   echo "no window appeared:"; cat "$work/zabro.out"
   exit 1
 fi
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 0.5
+window="$(find_window)"
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 0.3
 # Each step waits for the screen it answers: keys typed too early are
 # thrown away by the credits and the draw prompt, as on the real machine.
 xdotool type --delay 60 'Ann'; xdotool key Return
@@ -64,16 +75,15 @@ xdotool type 'x'
 # The card's name shows for a second, then the No Move Yet box; then the
 # game waits for BOB.
 sleep 5
-import -window "$window" "$work/window.png"
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
+timeout 10 import -window "$(find_window)" "$work/window.png"
+stop_game
 exit 0
 INNER
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work"
+timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work"
 status=$?
 (( status == 77 )) && exit 77
-(( status == 0 )) || { echo "FAILED: the window run did not finish"; exit 1; }
+(( status == 0 )) || { echo "FAILED: the window run did not finish (status $status)"; cat "$work/zabro.out" 2>/dev/null; exit 1; }
 [ -s "$work/window.png" ] || { echo "FAILED: no screenshot of the window"; exit 1; }
 
 # The window shows the 640 x 350 picture as 4:3 with smoothing between
