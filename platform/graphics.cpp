@@ -104,8 +104,8 @@ void FillRect(int x1, int y1, int x2, int y2, int colour) {
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, Width - 1), y2 = std::min(y2, Height - 1);
     if (x1 > x2 || y1 > y2) return;
-    platform::surface::FillRows(&Pages()[state.activePage][y1][x1], Width, static_cast<std::size_t>(y2 - y1 + 1), colour,
-                                static_cast<std::size_t>(x2 - x1 + 1));
+    const auto rows = static_cast<std::size_t>(y2 - y1 + 1), columns = static_cast<std::size_t>(x2 - x1 + 1);
+    platform::surface::FillRows(&Pages()[state.activePage][y1][x1], Width, rows, colour, columns);
 }
 
 // The pixels of a straight line in a line style, 1 or 3 pixels thick, each
@@ -284,9 +284,10 @@ struct TextPixels {
 bool cacheTexts = true;
 std::unordered_map<std::string, TextPixels> textCache;
 // Names and numbers change from game to game; the cache is started afresh
-// before it grows without bound. Longer texts are drawn directly (their
-// offsets would not fit the pixel list's fields).
+// before it grows without bound. Longer texts, and any whose pixels reach
+// further than the pixel list's fields, are drawn directly.
 constexpr std::size_t TextCacheLimit = 4096, LongestCachedText = 200;
+constexpr int FarthestCachedPixel = 32767;
 
 void DrawText(const auto& canvas, int x, int y, std::string_view text) {
     if (state.font == TriplexFont) DrawStrokeText(canvas, x, y, text);
@@ -303,18 +304,22 @@ const TextPixels* CachedText(std::string_view text) {
     if (textCache.size() >= TextCacheLimit) textCache.clear();
     std::vector<std::pair<int, int>> drawn;
     DrawText(PixelListCanvas{drawn}, 0, 0, text);
-    // Row by row, each pixel once.
-    std::sort(drawn.begin(), drawn.end(),
-              [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
-    drawn.erase(std::unique(drawn.begin(), drawn.end()), drawn.end());
     TextPixels entry;
-    entry.pixels.reserve(drawn.size());
     for (auto [dx, dy] : drawn) {
-        entry.pixels.push_back({dy * Width + dx, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
         if (entry.right < entry.left) entry.left = entry.right = dx, entry.top = entry.bottom = dy;
         entry.left = std::min(entry.left, dx), entry.right = std::max(entry.right, dx);
         entry.top = std::min(entry.top, dy), entry.bottom = std::max(entry.bottom, dy);
     }
+    if (std::max({-entry.left, entry.right, -entry.top, entry.bottom}) > FarthestCachedPixel) return nullptr;
+    // Marked on a grid of the bounds, then read back row by row: each pixel
+    // once, in the order of the page's memory.
+    const int columns = entry.right - entry.left + 1, rows = entry.bottom - entry.top + 1;
+    std::vector<std::uint8_t> grid(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
+    for (auto [dx, dy] : drawn) grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)] = 1;
+    for (int dy = entry.top; dy <= entry.bottom; ++dy)
+        for (int dx = entry.left; dx <= entry.right; ++dx)
+            if (grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)])
+                entry.pixels.push_back({dy * Width + dx, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
     return &textCache.emplace(key, std::move(entry)).first->second;
 }
 
@@ -383,8 +388,9 @@ void DecodeRow(const std::uint8_t* in, std::uint8_t* pixels, std::size_t strip) 
 // between, and put back unchanged. So the rows of a large image are kept in
 // both forms, pixels and planes, and a row that is the same as a kept one in
 // the form at hand is copied from the other form instead of converted.
-// Whether a row can be taken is decided by comparing it, never by guessing
-// what has been drawn since.
+// Whether a row can be taken is decided by comparing it; only an image saved
+// again from where nothing at all has been drawn since (the page's count of
+// drawing calls tells) is taken whole without.
 struct ImageRows {
     int width = 0, height = 0;
     std::size_t strip = 0;
@@ -408,7 +414,7 @@ constexpr int SmallestKeptImage = 64 * 64;  // a token's picture converts faster
 // The kept rows for images of this size, or none for an image too small or
 // too large to be worth keeping.
 ImageRows* KeptRows(int width, int height) {
-    if (width * height < SmallestKeptImage || width > Width || height > Height) return nullptr;
+    if (width > Width || height > Height || width * height < SmallestKeptImage) return nullptr;
     ImageRows* kept = &imageRows[0];
     for (ImageRows& rows : imageRows) {
         if (rows.width == width && rows.height == height) {

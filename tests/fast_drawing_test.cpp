@@ -24,7 +24,9 @@ void StartGraphics() {
     ASSERT_EQ(GraphResult(), grOk);
 }
 
-std::vector<std::uint8_t> PageBytes(int page) {
+using PageCopy = std::vector<std::uint8_t>;
+
+PageCopy PageBytes(int page) {
     const auto& pixels = platform::surface::TheDisplay().pages[page];
     return std::vector<std::uint8_t>(&pixels[0][0], &pixels[0][0] + sizeof pixels);
 }
@@ -49,10 +51,9 @@ std::string EveryByte() {
     return text;
 }
 
-// Draws every text in every style at every place on a cleared page 1, each
-// place in a colour of its own, and returns the page.
-std::vector<std::uint8_t> DrawTable(bool cached) {
-    platform::surface::CacheTexts(cached);
+// Every text in one style at every place on a cleared page 1, each place in
+// a colour of its own.
+PageCopy DrawStyle(int font, int size, int horizontal, int vertical) {
     const std::string texts[] = {Printable(),
                                  "",
                                  "W",
@@ -62,49 +63,44 @@ std::vector<std::uint8_t> DrawTable(bool cached) {
                                  "When only one option is available, the computer",
                                  EveryByte(),
                                  std::string(230, 'M')};   // longer than any the cache keeps
-    std::vector<std::uint8_t> all;
     SetActivePage(1);
-    for (int font : {DefaultFont, TriplexFont}) {
-        for (int size = font == TriplexFont ? 0 : 1; size <= 10; ++size) {
-            for (int horizontal : {LeftText, CenterText, RightText}) {
-                for (int vertical : {BottomText, CenterText, TopText}) {
-                    SetFillStyle(SolidFill, Black);
-                    Bar(0, 0, 639, 349);
-                    SetTextStyle(font, HorizDir, size);
-                    SetTextJustify(horizontal, vertical);
-                    int colour = 1;
-                    for (const std::string& text : texts)
-                        for (const Place& place : places) {
-                            SetColor(colour);
-                            colour = colour % 15 + 1;
-                            OutTextXY(place.x, place.y, text);
-                        }
-                    const std::vector<std::uint8_t> page = PageBytes(1);
-                    all.insert(all.end(), page.begin(), page.end());
-                }
-            }
+    SetFillStyle(SolidFill, Black);
+    Bar(0, 0, 639, 349);
+    SetTextStyle(font, HorizDir, size);
+    SetTextJustify(horizontal, vertical);
+    int colour = 1;
+    for (const std::string& text : texts)
+        for (const Place& place : places) {
+            SetColor(colour);
+            colour = colour % 15 + 1;
+            OutTextXY(place.x, place.y, text);
         }
-    }
     SetActivePage(0);
-    platform::surface::CacheTexts(true);
-    return all;
+    return PageBytes(1);
 }
 
+// Each style drawn stroke by stroke, then from a fresh cache (the first
+// place builds a text's pixels, the others reuse them).
 TEST(TextCache, CachedTextsHaveExactlyTheDrawnPixels) {
     StartGraphics();
-    const std::vector<std::uint8_t> drawn = DrawTable(false);
-    const std::vector<std::uint8_t> cached = DrawTable(true);
-    ASSERT_EQ(drawn.size(), cached.size());
-    const std::size_t pageSize = sizeof(platform::surface::Page);
-    for (std::size_t at = 0; at < drawn.size(); at += pageSize)
-        ASSERT_EQ(std::memcmp(&drawn[at], &cached[at], pageSize), 0) << "table page " << at / pageSize;
-    // Not just empty pages.
-    EXPECT_NE(std::count(drawn.begin(), drawn.end(), 0), static_cast<std::ptrdiff_t>(drawn.size()));
+    std::size_t inked = 0;
+    for (int font : {DefaultFont, TriplexFont})
+        for (int size = font == TriplexFont ? 0 : 1; size <= 10; ++size)
+            for (int horizontal : {LeftText, CenterText, RightText})
+                for (int vertical : {BottomText, CenterText, TopText}) {
+                    platform::surface::CacheTexts(false);
+                    const PageCopy drawn = DrawStyle(font, size, horizontal, vertical);
+                    platform::surface::CacheTexts(true);
+                    const PageCopy cached = DrawStyle(font, size, horizontal, vertical);
+                    ASSERT_TRUE(cached == drawn) << "font " << font << " size " << size << " justified "
+                                                 << horizontal << ", " << vertical;
+                    inked += static_cast<std::size_t>(std::count_if(drawn.begin(), drawn.end(),
+                                                                    [](std::uint8_t pixel) { return pixel != 0; }));
+                }
+    EXPECT_GT(inked, 0u);
 }
 
 // --- Images ----------------------------------------------------------------
-
-using PageCopy = std::vector<std::uint8_t>;
 
 int PixelOf(const PageCopy& page, int x, int y) {
     return x < 0 || x >= 640 || y < 0 || y >= 350 ? 0 : page[static_cast<std::size_t>(y) * 640 + x];
