@@ -127,17 +127,15 @@ void HandleCardTen() {
             break;
 
         case State::Backward:
-            game.cardValue = 1;
+            game.cardValue = 1;   // the analysis keeps it: one square back
             AnalyseBackwardMove();
             game.tenBackward = 1;
-            game.cardValue = 1;
             state = OfferTokens("Backward", "1 Space ?");
             break;
 
         case State::Forward:
             game.cardValue = 10;
             AnalyseForwardMove();
-            game.cardValue = 10;
             game.tenBackward = 0;
             state = OfferTokens("Forward", "10 Spaces ?");
             break;
