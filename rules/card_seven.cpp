@@ -156,12 +156,14 @@ int FirstPartRestsOn() {
     return landing;
 }
 
-// Both tokens would end on one square: the second may not land where the
-// first comes to rest, at its landing square or at the end of its slide.
+// Both tokens would end on one square: the two landing squares are equal,
+// or the second lands where the first comes to rest at the end of its slide.
+// Landings of 66 or more are HOME or beyond and never compared.
 bool LandOnSameSquare() {
-    const int first = FirstPartRestsOn();
+    const int firstLanding = Token(game.currentPlayer, game.splitFirstToken).pathPosition + game.splitFirst;
     const int second = Token(game.currentPlayer, game.splitSecondToken).pathPosition + game.splitSecond;
-    return first < 66 && second < 66 && first == second;
+    if (firstLanding >= 66 || second >= 66) return false;
+    return second == firstLanding || second == FirstPartRestsOn();
 }
 
 bool FirstPartWipesOutSecond() {

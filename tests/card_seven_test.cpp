@@ -30,6 +30,10 @@ TEST_F(CardSeven, Turns) {
          {"FIRST", "SECOND", "Final Setup :"}, {"Auto-Select"}},
         {"both parts on one square", {10, 9, 1, 1}, "S31 7F1", {17, 9, 1, 1},
          {"I Can NOT", "Do Your", "Request", "Press Any Key"}, {"Final Setup :"}},
+        // 11 + 3 and 10 + 4 both land on a slide start: the first would slide
+        // on and the second follow it and send it back to START.
+        {"both parts on one slide start", {11, 10, 1, 1}, "S31 7F1", {18, 10, 1, 1},
+         {"I Can NOT", "Request"}, {"Final Setup :"}},
         // 13 + 1 lands on a slide start and slides on to 17, where 11 + 6 would land.
         {"the second would land where the first ends its slide", {13, 11, 1, 1}, "S11 7F1", {20, 11, 1, 1},
          {"I Can NOT", "Request"}, {"Final Setup :"}},
