@@ -74,9 +74,9 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         };
         std::string text, error;
         if (argument == "--help" || argument == "-h") {
-            if (error = noValue(); error.empty()) { line.help = true; return {}; }
+            if (error = noValue(); error.empty()) line.help = true;
         } else if (argument == "--version") {
-            if (error = noValue(); error.empty()) { line.version = true; return {}; }
+            if (error = noValue(); error.empty()) line.version = true;
         } else if (argument == "--headless") {
             error = noValue();
             line.headless = true;
@@ -126,6 +126,9 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         }
         if (!error.empty()) return error;
     }
+    // Help and version act only once every option has been checked, and
+    // then read no key script.
+    if (line.help || line.version) return {};
     if (!line.headless && !headlessOnly.empty()) return headlessOnly.front() + " needs --headless";
     if (line.headless && !windowOnly.empty())
         return windowOnly.front() + " is for the window, not --headless";

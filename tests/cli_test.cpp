@@ -116,6 +116,10 @@ TEST_F(Cli, BadUsageSaysWhatIsWrongAndWritesNothing) {
         {{"play"}, "unexpected argument 'play'"},
         {{"--seed"}, "option '--seed' needs a value"},
         {{"--version=2"}, "option '--version' takes no value"},
+        // Help and version act only after every option has been checked.
+        {{"--version", "--bogus"}, "unknown option '--bogus'"},
+        {{"--help", "--bogus"}, "unknown option '--bogus'"},
+        {{"--help", "--seed", "x"}, "--seed needs a whole number from 0 to 4294967295, not 'x'"},
         {{"--seed", "12x"}, "--seed needs a whole number from 0 to 4294967295, not '12x'"},
         {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not '-1'"},
         {{"--seed=4294967296"}, "--seed needs a whole number from 0 to 4294967295, not '4294967296'"},
