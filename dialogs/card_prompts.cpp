@@ -175,8 +175,7 @@ void PressAnyKey(int y) {
     PanelText(LightGray, 502, y, "Press Any Key");
     Triplex(2);
     DiscardKeys();
-    WaitForKey();
-    game.lastKey = ReadKey();
+    game.lastKey = ReadKeyPress();
 }
 
 // The E / N question of the 11, its four lines from y at intervals of gap,

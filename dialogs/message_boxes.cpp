@@ -219,7 +219,7 @@ void ShowCannotDoRequest() {
     Triplex(2);
     PanelText(White, 502, 230, "Press Any Key");
     // Keys typed ahead are not thrown away: they end the wait at once.
-    game.lastKey = ReadKey();
+    game.lastKey = ReadKeyPress();
 }
 
 void ShowNoMoveAfterAll() {
@@ -246,7 +246,7 @@ void ShowNoMoveAfterAll() {
     SetColor(LightGray);
     Triplex(2);
     OutTextXY(502, 245, "Press Any Key");
-    game.lastKey = ReadKey();
+    game.lastKey = ReadKeyPress();
 }
 
 void ShowTryAnotherSelection() {

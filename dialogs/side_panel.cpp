@@ -180,8 +180,7 @@ void WaitDrawAgain() {
                 {White, 502, 160, "to draw"},
                 {White, 502, 190, "again"}});
     Triplex(2);
-    WaitForKey();
-    game.lastKey = ReadKey();
+    game.lastKey = ReadKeyPress();
 }
 
 void AskWhichToken() {

@@ -118,8 +118,7 @@ constexpr int TitleX = 320, HeadingX = 20, BodyX = 50;
 void EndPage() {
     SetColor(LightGray);
     OutTextXY(450, 330, "<Press Any Key>");
-    WaitForKey();
-    game.lastKey = ReadKey();
+    game.lastKey = ReadKeyPress();
     SetFillStyle(SolidFill, Black);
     Bar(0, 0, 640, 350);
 }

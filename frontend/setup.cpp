@@ -184,8 +184,7 @@ void EnterPlayers() {
         WriteAt(24, 11, White, "Zabro, there must be at least");
         WriteAt(24, 12, White, "two players. Try it again please.");
         WriteAt(24, 14, LightGray, "                  <Press Any Key>");
-        WaitForKey();
-        ReadKey();
+        ReadKeyPress();
     }
     ClrScr();
     game.currentPlayer = 0;
@@ -214,8 +213,7 @@ void ShowCredits() {
     for (std::string_view line : FunctionKeyHelp) WriteAt(25, row++, LightGray, line);
     WriteAt(60, 24, Yellow, "<Press any Key>");
     DiscardKeys();
-    WaitForKey();
-    ReadKey();
+    ReadKeyPress();
 }
 
 void WriteAnswerPrompt(int row) {

@@ -59,6 +59,12 @@ char ReadKey() {
     return key.ch;
 }
 
+char ReadKeyPress() {
+    const char key = ReadKey();
+    if (key == 0) ReadKey();
+    return key;
+}
+
 void DiscardKeys() {
     // The second half of an extended key whose 0 was read goes too.
     pendingScan.reset();

@@ -9,6 +9,9 @@ inline constexpr int ScanF1 = 59, ScanF2 = 60, ScanF3 = 61, ScanF4 = 62, ScanF5 
 
 bool KeyPressed();        // a key is waiting
 char ReadKey();           // waits for a key and reads it
+// Waits for one key press and reads all of it: an extended key's scan code
+// goes with its 0, so it cannot answer the next wait. Returns the first byte.
+char ReadKeyPress();
 void WaitForKey();        // waits until a key is waiting, reads nothing
 void DiscardKeys();       // reads and throws away every key that is waiting
 // Reads a line of at most maxLength characters at the console cursor, with

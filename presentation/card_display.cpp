@@ -42,8 +42,7 @@ void ShowDrawnCard() {
     SetColor(White);
     OutTextXY(HintX, HintY, "<Press Any Key>");
     SetVisualPage(1);
-    WaitForKey();
-    game.lastKey = ReadKey();   // the caller shows page 0 again
+    game.lastKey = ReadKeyPress();   // the caller shows page 0 again
 }
 
 void ShowReshuffleNotice() {

@@ -141,6 +141,24 @@ TEST(GameLoop, StartingWithTheOneAndTheTwoAndDrawingAgainTwice) {
     EXPECT_EQ(game.slideHappened, 0);
 }
 
+// A function or arrow key pressed at a wait for any key ends that wait and
+// no other: its second byte must not answer the next wait as well.
+TEST(GameLoop, AnExtendedKeyAnswersOneWaitOnly) {
+    // Slow mode: F2 at "Press Any Key to draw again" draws the second card,
+    // whose window must stay up until a key of its own.
+    const Played drawAgain = PlayGame("Ann{Enter}Bob{Enter}{Enter}xynxx1{F2}", "6,18,19");
+    EXPECT_EQ(drawAgain.status, 3);
+    const auto f2 = std::find(drawAgain.events.begin(), drawAgain.events.end(), "key 0 60");
+    ASSERT_NE(f2, drawAgain.events.end());
+    EXPECT_NE(std::find(f2, drawAgain.events.end(), "visual 1"), drawAgain.events.end());
+    EXPECT_EQ(std::find(f2, drawAgain.events.end(), "visual 0"), drawAgain.events.end());
+
+    // F2 at the apology for too few names: the first name is typed afresh.
+    const Played apology = PlayGame("{Enter}{F2}" + SetupKeys(2), "1");
+    EXPECT_EQ(apology.status, 3);
+    EXPECT_EQ(Player(1).name.str(), "Ann");
+}
+
 // One fast-mode turn of a card whose token is asked for, as the player sees
 // it: the board captured first, the draw panel and the status bar, the labels
 // hidden once the key is read, "Press Any Key" erased and the card's name
