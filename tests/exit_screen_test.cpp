@@ -111,6 +111,8 @@ struct EndCase {
     std::string_view script;
     void (*gameMain)();
 };
+// A failing case names itself by its label, not by its bytes.
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.label; }
 
 const EndCase EndCases[] = {
     {"QuitFromGraphics", "",

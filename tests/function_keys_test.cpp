@@ -84,6 +84,8 @@ struct ToggleCase {
     std::string_view labelBar;
     int labelX;
 };
+// A failing case names itself by its label, not by its bytes.
+void PrintTo(const ToggleCase& c, std::ostream* out) { *out << c.label; }
 
 const ToggleCase ToggleCases[] = {
     {"F1Twice", "{F1}{F1}x", &GameState::soundOn, 1, {"F1-SoundOff", "F1-SoundOn"},
@@ -221,6 +223,7 @@ struct QuitKeyCase {
     const char* label;
     std::string_view key;
 };
+void PrintTo(const QuitKeyCase& c, std::ostream* out) { *out << c.label; }
 
 const QuitKeyCase QuitKeyCases[] = {
     {"Esc", "{Esc}"},

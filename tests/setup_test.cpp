@@ -73,6 +73,8 @@ struct EntryCase {
     std::vector<std::string> names;
     int apologies;
 };
+// A failing case names itself by its label, not by its bytes.
+void PrintTo(const EntryCase& c, std::ostream* out) { *out << c.label; }
 
 const EntryCase EntryCases[] = {
     {"EnterAtFirstName", "{Enter} Ann{Enter}Bob{Enter}{Enter}", {"Ann", "Bob"}, 1},
@@ -207,6 +209,7 @@ struct OptionsCase {
     int slideAsked;
     int speedAsked;
 };
+void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.label; }
 
 const OptionsCase OptionsCases[] = {
     {"EnterEnter", "{Enter}{Enter}", 1, 0, "F4-FastMode", 1, 1},
