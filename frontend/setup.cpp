@@ -9,6 +9,7 @@
 #include "frontend/token_pictures.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int ScreenColumns = 80;
+constexpr int NameFullBeepHz = 200, NameFullBeepMs = 60;
 constexpr int ScreenRows = 25;
 
 // Code page 437 double-line frame characters.
@@ -107,8 +109,34 @@ void CursorLeft() {
     if (WhereX() > 1) GotoXY(WhereX() - 1, WhereY());
 }
 
+// A key that would take the name past what it keeps is not echoed: a short
+// low beep says so, whatever the sound switch says.
+void RefuseNameCharacter() {
+    Sound(NameFullBeepHz);
+    Delay(NameFullBeepMs);
+    NoSound();
+}
+
+void TypeNameCharacter(char key) {
+    if (game.nameInput.size() >= game.nameInput.capacity()) {
+        RefuseNameCharacter();
+        return;
+    }
+    game.nameInput = game.nameInput.str() + key;
+    WriteChar(key);
+}
+
+// With nothing typed there is nothing to rub out, not even the row's label.
+void RubOutNameCharacter() {
+    if (game.nameInput.empty()) return;
+    game.nameInput = game.nameInput.view().substr(0, game.nameInput.size() - 1);
+    CursorLeft();
+    WriteChar(' ');
+    CursorLeft();
+}
+
 // Reads one name at the cursor into nameInput, up to Enter. The first key may
-// be the hidden quit.
+// be the hidden quit. What the entry shows is always the name kept.
 void ReadName() {
     WaitForKey();
     char key = ReadKey();
@@ -118,26 +146,15 @@ void ReadName() {
     }
 
     game.nameInput = "";
-    do {
+    for (; key != KeyEnter; key = ReadKey()) {
         if (key == 0) {
             ReadKey();  // a function or arrow key has no place in a name
-        } else if (static_cast<unsigned char>(key) >= ' ' || key == KeyEnter) {
-            game.nameInput = game.nameInput.str() + key;
-            if (game.nameInput == std::string_view("\r", 1)) break;
-            WriteChar(key);
-        }  // other control keys (Esc, Tab, a leading Backspace) are not typed
-        key = ReadKey();
-        while (key == KeyBackspace) {
-            // With nothing typed there is nothing to rub out, not even the row's label.
-            if (!game.nameInput.empty()) {
-                game.nameInput = game.nameInput.view().substr(0, game.nameInput.size() - 1);
-                CursorLeft();
-                WriteChar(' ');
-                CursorLeft();
-            }
-            key = ReadKey();
-        }
-    } while (key != KeyEnter);
+        } else if (key == KeyBackspace) {
+            RubOutNameCharacter();
+        } else if (IsNameCharacter(static_cast<unsigned char>(key))) {
+            TypeNameCharacter(key);
+        }  // control keys (Esc, Tab, Ctrl and a letter) and symbols type nothing
+    }
 }
 
 // A lone Enter or a lone blank is no name; otherwise the blanks around the

@@ -1,7 +1,8 @@
 // The PC character set (code page 437) as Unicode code points, as the screen
 // shows them: 1..31 and 127 are the picture characters (faces, card suits,
 // arrows), not control codes. The font generator uses it to pick each
-// character's glyph from a Unicode console font.
+// character's glyph from a Unicode console font; typed text goes the other
+// way, from a character to its byte.
 #pragma once
 
 inline constexpr char32_t Cp437ToUnicode[256] = {
@@ -38,3 +39,35 @@ inline constexpr char32_t Cp437ToUnicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// The byte of code page 437 for a character, or -1 when the set lacks it.
+// Below 128 the codes are ASCII's, control codes included.
+constexpr int Cp437FromUnicode(char32_t c) {
+    if (c < 0x80) return static_cast<int>(c);
+    for (int b = 0x80; b < 256; ++b)
+        if (Cp437ToUnicode[b] == c) return b;
+    return -1;
+}
+
+// What a name may hold: the printable ASCII characters and the accented
+// letters of the set, which the stroked font can draw as well (the set's
+// symbols, Greek letters and box pieces it cannot).
+constexpr bool IsNameCharacter(unsigned char c) {
+    return (c >= 32 && c <= 126) || (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
+}
+
+// Capital letters for names. A small letter becomes its capital where the set
+// has one (é É, ü Ü, ñ Ñ); where it has none, the plain capital (è E, ô O), as
+// capitals are often written without their accents; ß stays ß.
+constexpr unsigned char Cp437UpCase(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+    constexpr unsigned char Capitals[][2] = {
+        {129, 154}, {130, 144}, {131, 'A'}, {132, 142}, {133, 'A'}, {134, 143}, {135, 128},
+        {136, 'E'}, {137, 'E'}, {138, 'E'}, {139, 'I'}, {140, 'I'}, {141, 'I'}, {145, 146},
+        {147, 'O'}, {148, 153}, {149, 'O'}, {150, 'U'}, {151, 'U'}, {152, 'Y'}, {160, 'A'},
+        {161, 'I'}, {162, 'O'}, {163, 'U'}, {164, 165},
+    };
+    for (const auto& pair : Capitals)
+        if (pair[0] == c) return pair[1];
+    return c;
+}

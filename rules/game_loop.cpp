@@ -11,6 +11,7 @@
 #include "frontend/setup.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
@@ -182,10 +183,8 @@ void InitPlayers() {
     for (int p = 1; p <= game.numberOfPlayers; ++p) {
         PlayerRecord& player = Player(p);
         player.displayName = player.name;
-        for (std::size_t i = 0; i < player.displayName.size(); ++i) {
-            const char c = player.displayName[i];
-            if (c >= 'a' && c <= 'z') player.displayName[i] = static_cast<char>(c - 'a' + 'A');
-        }
+        for (std::size_t i = 0; i < player.displayName.size(); ++i)
+            player.displayName[i] = static_cast<char>(Cp437UpCase(static_cast<unsigned char>(player.displayName[i])));
     }
     constexpr std::string_view Labels[5] = {"", "1", "2", "3", "4"};
     for (int p = 1; p <= game.numberOfPlayers; ++p) {

@@ -1,10 +1,10 @@
 #include "rules/opponent_choice.h"
 
-#include <cctype>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "presentation/drawing.h"
@@ -68,7 +68,8 @@ void ReadOpponentName(std::string_view question1, std::string_view question2) {
 
 int MatchOfferedName(OpponentMark mark) {
     std::string name = game.typedName.str();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // The same capitals as the names shown, accented letters included.
+    for (char& c : name) c = static_cast<char>(Cp437UpCase(static_cast<unsigned char>(c)));
     game.typedName = name;
     int match = 0;
     for (int p = 1; p <= game.numberOfPlayers; ++p)

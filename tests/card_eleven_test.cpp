@@ -89,6 +89,20 @@ TEST_F(CardEleven, TwinNamesKeepTheLoneOpponent) {
     ExpectOn({1, 1, 40});
 }
 
+// A name with an accented letter, typed in small letters, meets the name
+// shown in capitals: both are upper-cased the same way.
+TEST_F(CardEleven, AnAccentedNameTypedInSmallLettersIsFound) {
+    NewGame(3);
+    Player(3).displayName = "ZO\x90";   // ZOÉ
+    PutOn({1, 1, 10});
+    PutOn({2, 1, 30});
+    PutOn({3, 1, 40});
+    Play(11, "11", "Ezo\xC3\xA9{Enter}", HandleCardEleven);
+    ExpectOn({1, 1, 40});
+    ExpectOn({3, 1, 10});
+    ExpectOn({2, 1, 30});
+}
+
 // The exchange: each token drawn on the other's square, the tones, and with
 // the option on a slide for a token that lands on another colour's slide.
 TEST_F(CardEleven, ExchangeAndSlides) {

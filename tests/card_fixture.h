@@ -80,7 +80,8 @@ protected:
         EXPECT_EQ(game.currentPlayer, 1);
     }
 
-    // The number of key presses in a key script ("{Enter}" is one, "{ahead}" none).
+    // The number of key presses in a key script ("{Enter}" and "é" are one,
+    // "{ahead}" none).
     static std::size_t ScriptKeys(std::string_view keys) {
         std::size_t n = 0;
         for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -88,7 +89,7 @@ protected:
                 const std::size_t close = keys.find('}', i);
                 if (keys.substr(i, close - i + 1) != "{ahead}") ++n;
                 i = close;
-            } else {
+            } else if ((static_cast<unsigned char>(keys[i]) & 0xC0) != 0x80) {   // one per UTF-8 character
                 if (keys.substr(i, 2) == "{{") ++i;
                 ++n;
             }

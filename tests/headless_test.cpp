@@ -67,7 +67,9 @@ TEST(KeyScript, ParsesEveryNotation) {
         {"}", "125"},
         {"a\nb\r\nc\n", "97 98 99"},
         {"\t", "9"},
-        {"\xC3\xA9\xC3\xBF", "233 255"},   // é ÿ: code points below 256
+        // Characters beyond ASCII type their byte of the PC character set.
+        {"Zo\xC3\xA9 \xC3\x9F\xC3\xBF", "90 111 130 32 225 152"},   // Zoé ßÿ
+        {"\xE2\x95\x94\xCE\x98", "201 233"},                        // the frame corner, Theta
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -91,6 +93,7 @@ TEST(KeyScript, RefusesWhatIsNotAKey) {
         {"x{ahead}", "{ahead} at the end, with no key after it"},
         {"{ahead}{ahead}x", "{ahead} twice before one key"},
         {"\xE2\x82\xAC", "character U+20AC has no key code"},   // €
+        {"\xC2\xA4", "character U+00A4 has no key code"},       // ¤, not in the PC set
         {"\xC3", "not valid UTF-8"},
         {"\xC0\x80", "not valid UTF-8"},                       // overlong NUL
         {"\xFF", "not valid UTF-8"},

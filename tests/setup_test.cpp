@@ -92,6 +92,10 @@ const EntryCase EntryCases[] = {
     // Keys that type nothing never end up inside a name.
     {"LeadingBackspaceTypesNothing", "{Backspace}Ann{Enter}Bob{Enter}{Enter}", {"Ann", "Bob"}, 0},
     {"ControlKeysTypeNothing", "{Esc}A{Tab}nn{Enter}B{F1}ob{Up}{Enter}{Enter}", {"Ann", "Bob"}, 0},
+    // Letters beyond ASCII are kept as their bytes of the PC set; symbols
+    // the panel's font cannot draw (the pound sign, a frame corner) are not.
+    {"AccentedLetters", "Zo\xC3\xA9{Enter}\xC3\x9Clk\xC3\xBC{Enter}{Enter}", {"Zo\x82", "\x9Alk\x81"}, 0},
+    {"SymbolsTypeNothing", "A\xC2\xA3nn\xE2\x95\x94{Enter}Bob{Enter}{Enter}", {"Ann", "Bob"}, 0},
 };
 
 class PlayerEntry : public SetupTest, public ::testing::WithParamInterface<EntryCase> {};
@@ -129,6 +133,17 @@ TEST_F(SetupTest, BackspaceBlanksTheCellOnScreen) {
     const auto lines = platform::TextScreenLines();
     EXPECT_EQ(At(lines[11], 31, 13), "1> Ann ......");
     EXPECT_TRUE(HasEvent(ConsoleEvent(37, 12, 15, " ")));
+}
+
+// The entry takes no more than the name keeps: a key past it is not echoed
+// and a short low beep says why, so the row shows the very name kept.
+TEST_F(SetupTest, TheEntryShowsTheNameItKeeps) {
+    ASSERT_EQ(Run("Maximilianus Augustus{Backspace}{Backspace}{Backspace}{Enter}"), ScriptRanOut);
+    EXPECT_EQ(Player(1).name.str(), "Maximil");
+    const auto lines = platform::TextScreenLines();
+    EXPECT_EQ(At(lines[11], 31, 14), "1> Maximil    ");
+    EXPECT_EQ(CountEvents("tone 200"), 11);   // one for each key past the tenth
+    EXPECT_EQ(CountEvents("console 44 12 "), 0);   // nothing past the tenth cell
 }
 
 TEST_F(SetupTest, BackspaceOnAnEmptyNameLeavesTheRowLabel) {

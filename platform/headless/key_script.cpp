@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/cp437.h"
+
 namespace platform::headless {
 namespace {
 
@@ -81,12 +83,15 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
         } else {
             long code = DecodeUtf8(text, i);
             if (code < 0) return "not valid UTF-8";
-            if (code == 0 || code > 255) {   // 0 would read as an extended key
+            // A character types its byte of the PC character set, as a key
+            // of the window does: é is 130 (and a trace shows it as \u0082).
+            const int byte = Cp437FromUnicode(static_cast<char32_t>(code));
+            if (byte <= 0) {   // 0 would read as an extended key
                 char hex[16];
                 std::snprintf(hex, sizeof hex, "U+%04lX", code);
                 return "character " + std::string(hex) + " has no key code";
             }
-            key.key.ch = static_cast<char>(code);
+            key.key.ch = static_cast<char>(byte);
         }
         key.ahead = ahead;
         ahead = false;

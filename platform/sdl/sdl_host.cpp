@@ -18,6 +18,7 @@
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_speaker.h"
 #include "platform/sdl/window_geometry.h"
+#include "platform/text_input.h"
 
 namespace platform::sdl {
 namespace {
@@ -250,26 +251,11 @@ private:
         }
     }
 
-    // Typed characters arrive as UTF-8; code points up to 255 are the byte
-    // the game reads, anything beyond has no key of its own.
+    // Typed characters arrive as UTF-8: each one the PC character set has is
+    // the key of its byte, anything else types nothing (control keys come as
+    // key events only, as in a key script).
     void HandleText(const char* text) {
-        const auto* p = reinterpret_cast<const unsigned char*>(text);
-        while (*p) {
-            std::uint32_t cp;
-            int extra;
-            if (*p < 0x80) { cp = *p; extra = 0; }
-            else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
-            else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
-            else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; extra = 3; }
-            else { ++p; continue; }
-            ++p;
-            bool whole = true;
-            for (int i = 0; i < extra; ++i, ++p) {
-                if ((*p & 0xC0) != 0x80) { whole = false; break; }
-                cp = (cp << 6) | (*p & 0x3F);
-            }
-            if (whole && cp >= 1 && cp <= 255) Keys().push_back({static_cast<char>(cp), 0});
-        }
+        for (char c : KeysFromText(text)) Keys().push_back({c, 0});
     }
 
     void ToggleFullscreen() {
