@@ -73,6 +73,15 @@ void LineFeed() {
     else ScrollUp();
 }
 
+// The text mode shows its cursor where the console's is.
+void SyncCursor() {
+    auto& display = platform::surface::TheDisplay();
+    if (display.cursorColumn == console.x && display.cursorRow == console.y) return;
+    display.cursorColumn = console.x;
+    display.cursorRow = console.y;
+    platform::surface::TextChanged();
+}
+
 // Characters written in one go on one row make one trace event.
 class Run {
 public:
@@ -101,6 +110,7 @@ void TextMode(int) {
     for (auto& row : Text())
         for (auto& cell : row) cell = TextCell{};
     platform::surface::EnterTextMode();
+    SyncCursor();
     if (platform::Tracing()) platform::TraceEvent("textmode");
 }
 
@@ -108,6 +118,7 @@ void Window(int x1, int y1, int x2, int y2) {
     if (x1 < 1 || y1 < 1 || x2 > Columns || y2 > Rows || x1 > x2 || y1 > y2) return;
     console.left = x1, console.top = y1, console.right = x2, console.bottom = y2;
     console.x = x1, console.y = y1;
+    SyncCursor();
     if (platform::Tracing()) platform::TraceEvent("window" + Fields({x1, y1, x2, y2}));
 }
 
@@ -116,6 +127,7 @@ void ClrScr() {
         platform::TraceEvent("clear" + Fields({console.left, console.top, console.right, console.bottom, Background()}));
     ClearCells(console.left, console.top, console.right, console.bottom);
     console.x = console.left, console.y = console.top;
+    SyncCursor();
 }
 
 void ClrEol() {
@@ -128,6 +140,7 @@ void GotoXY(int x, int y) {
     if (x < 1 || y < 1 || x > console.right - console.left + 1 || y > console.bottom - console.top + 1) return;
     console.x = console.left + x - 1;
     console.y = console.top + y - 1;
+    SyncCursor();
 }
 
 int WhereX() { return console.x - console.left + 1; }
@@ -170,6 +183,7 @@ void Write(std::string_view text) {
                 }
         }
     }
+    SyncCursor();
 }
 
 void WriteChar(char c) { Write(std::string_view(&c, 1)); }

@@ -88,8 +88,17 @@ std::deque<KeyEvent>& Keys();
 
 // The visible picture as 640 x 350 palette indices: the visual page in
 // graphics mode, the text screen in 8 x 14 cells in text mode.
+// In text mode the cursor shows as an underline in its cell's colour, in
+// the phase of its blink that the backend gives (a screenshot shows it on).
 inline constexpr int ScreenWidth = 640, ScreenHeight = 350;
-void RenderVisible(std::span<std::uint8_t> indices);
+void RenderVisible(std::span<std::uint8_t> indices, bool cursorOn = true);
+// The text mode's cursor blink: 16 frames on, 16 off, at 60 frames a
+// second. A backend that shows the picture redraws it at each change while
+// the cursor is shown (text mode), and need not otherwise.
+inline constexpr double CursorBlinkPhaseMs = 16 * 1000.0 / 60;
+bool CursorShown();
+bool CursorBlinkOn(double ms);          // the phase at that time of the clock
+double NextCursorBlink(double ms);      // when the phase next changes
 std::uint64_t ScreenVersion();   // changes whenever the visible picture may have changed
 bool InGraphicsMode();
 // One pixel of a graphics page (0 outside the screen).

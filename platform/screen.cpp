@@ -1,6 +1,7 @@
 // The emulated display: its state, the character cells that console writes
 // draw on page 0 in graphics mode, and the read-back for the backends.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/fonts.h"
@@ -72,7 +73,10 @@ namespace platform {
 
 using namespace surface;
 
-void RenderVisible(std::span<std::uint8_t> indices) {
+// The cursor's lines in the 14-line cell: the underline of the colour text mode.
+constexpr int CursorFirstLine = 11, CursorLastLine = 12;
+
+void RenderVisible(std::span<std::uint8_t> indices, bool cursorOn) {
     if (indices.size() < static_cast<std::size_t>(Width) * Height) return;
     if (display.graphicsMode) {
         std::memcpy(indices.data(), display.pages[display.visualPage], static_cast<std::size_t>(Width) * Height);
@@ -92,7 +96,21 @@ void RenderVisible(std::span<std::uint8_t> indices) {
             }
         }
     }
+    if (!cursorOn) return;
+    // The underline of the 8 x 14 cell, in the colour of the character there.
+    const int column = display.cursorColumn - 1, row = display.cursorRow - 1;
+    if (column < 0 || column >= Columns || row < 0 || row >= Rows) return;
+    const auto fg = static_cast<std::uint8_t>(display.text[row][column].attr & 15);
+    for (int r = CursorFirstLine; r <= CursorLastLine; ++r)
+        std::memset(&indices[static_cast<std::size_t>(row * CellHeight + r) * Width + column * CellWidth], fg,
+                    CellWidth);
 }
+
+bool CursorShown() { return !display.graphicsMode; }
+
+bool CursorBlinkOn(double ms) { return std::fmod(ms, 2 * CursorBlinkPhaseMs) < CursorBlinkPhaseMs; }
+
+double NextCursorBlink(double ms) { return (std::floor(ms / CursorBlinkPhaseMs) + 1) * CursorBlinkPhaseMs; }
 
 std::uint64_t ScreenVersion() { return display.version; }
 

@@ -23,6 +23,7 @@ struct Display {
     Page pages[2] = {};
     TextCell text[Rows][Columns];
     bool graphicsMode = false;  // the video mode: graphics pages or the text screen
+    int cursorColumn = 1, cursorRow = 1;  // the text-mode cursor, screen cells
     int visualPage = 0;
     std::uint64_t version = 1;
     // Drawing calls that changed each page (shown or not), so that a saved

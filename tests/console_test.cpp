@@ -195,6 +195,56 @@ TEST_F(Console, WindowCursorAndColoursSurviveGraphics) {
     EXPECT_EQ(screen[(14 * 16 + 5) * 640 + 8 * 39 + 3], LightRed);
 }
 
+// The text mode's underline cursor: lines 11 and 12 of the cell at the
+// console's cursor, in that cell's colour, in the "on" half of its blink; never
+// on the graphics screen.
+TEST_F(Console, TheCursorIsABlinkingUnderlineInTextMode) {
+    Window(21, 8, 60, 17);
+    GotoXY(14, 5);
+    TextColor(LightGray);
+    Write("..........");
+    GotoXY(14, 5);   // screen cell (34, 12), on a light grey dot
+    const auto underline = [](const std::vector<std::uint8_t>& screen, int line) {
+        return screen[(14 * 11 + line) * 640 + 8 * 33 + 1];   // beside the dot
+    };
+    std::vector<std::uint8_t> screen(640 * 350);
+    platform::RenderVisible(screen, true);
+    EXPECT_EQ(underline(screen, 11), LightGray);
+    EXPECT_EQ(underline(screen, 12), LightGray);
+    EXPECT_EQ(underline(screen, 10), Black);
+    EXPECT_EQ(underline(screen, 13), Black);
+    EXPECT_EQ(screen[(14 * 11 + 12) * 640 + 8 * 34 + 1], Black);   // the next cell has none
+    platform::RenderVisible(screen, false);
+    EXPECT_EQ(underline(screen, 11), Black);
+
+    // It follows the writing, and a move changes the shown picture.
+    const std::uint64_t before = platform::ScreenVersion();
+    TextColor(White);
+    Write("A");
+    EXPECT_NE(platform::ScreenVersion(), before);
+    platform::RenderVisible(screen, true);
+    EXPECT_EQ(screen[(14 * 11 + 12) * 640 + 8 * 34 + 4], LightGray);
+    EXPECT_TRUE(platform::CursorShown());
+
+    RegisterBGIdriver(BuiltInEgaVgaDriver());
+    int driver = Detect, mode = 0;
+    InitGraph(driver, mode, "");
+    EXPECT_FALSE(platform::CursorShown());
+    platform::RenderVisible(screen, true);
+    EXPECT_EQ(screen[(14 * 11 + 12) * 640 + 8 * 34 + 4], platform::PagePixel(0, 8 * 34 + 4, 14 * 11 + 12));
+    CloseGraph();
+}
+
+TEST(CursorBlink, SixteenFramesOnAndSixteenOffAtSixtyFrames) {
+    const double phase = 1000.0 * 16 / 60;
+    EXPECT_TRUE(platform::CursorBlinkOn(0));
+    EXPECT_TRUE(platform::CursorBlinkOn(phase - 1));
+    EXPECT_FALSE(platform::CursorBlinkOn(phase + 1));
+    EXPECT_TRUE(platform::CursorBlinkOn(2 * phase + 1));
+    EXPECT_DOUBLE_EQ(platform::NextCursorBlink(10), phase);
+    EXPECT_DOUBLE_EQ(platform::NextCursorBlink(phase), 2 * phase);
+}
+
 }  // namespace
 
 #include "platform/headless/session.h"

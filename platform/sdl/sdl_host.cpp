@@ -103,8 +103,9 @@ public:
             double now = Now();
             double remaining = deadline - now;
             if (remaining <= 0) return;
-            // A long wait wakes on the way to let the speaker rest.
-            double awake = std::min(remaining - PreciseFinishMs, speaker_.RestTime() - now);
+            // A long wait wakes on the way to let the speaker rest and to
+            // blink the cursor.
+            double awake = std::min({remaining - PreciseFinishMs, speaker_.RestTime() - now, WakeForCursor() - now});
             int waitMs = static_cast<int>(std::max(awake, 1.0));
             SDL_Event event;
             if (remaining - PreciseFinishMs >= 1) {
@@ -155,10 +156,15 @@ private:
         EndIfBroken();
     }
 
+    // In text mode the cursor blinks: a wait wakes when its phase changes.
+    double WakeForCursor() {
+        return CursorShown() ? NextCursorBlink(Now()) : std::numeric_limits<double>::infinity();
+    }
+
     // Blocks until the next event; wakes once on the way to let the speaker
-    // rest. False when it woke without an event.
+    // rest or the cursor blink. False when it woke without an event.
     bool WaitForEvent(SDL_Event& event) {
-        double rest = speaker_.RestTime();
+        double rest = std::min(speaker_.RestTime(), WakeForCursor());
         if (rest != std::numeric_limits<double>::infinity()) {
             int ms = std::max(1, static_cast<int>(std::ceil(rest - Now())));
             if (SDL_WaitEventTimeout(&event, ms)) return true;
@@ -284,7 +290,8 @@ private:
     void ShowIfChanged() {
         if (!renderer_) return;
         std::uint64_t version = ScreenVersion();
-        bool changed = screenChanged_ || version != shownVersion_;
+        bool changed = screenChanged_ || version != shownVersion_ ||
+                       (CursorShown() && CursorBlinkOn(Now()) != shownCursorOn_);
         if (!changed && !needRepaint_) return;
         if (changed) {
             shownVersion_ = version;
@@ -299,7 +306,8 @@ private:
     // The visible picture into the texture: palette indices to EGA colours.
     void Upload() {
         if (!picture_) return;
-        RenderVisible(indices_);
+        shownCursorOn_ = CursorBlinkOn(Now());
+        RenderVisible(indices_, shownCursorOn_);
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
@@ -391,6 +399,7 @@ private:
     std::vector<std::uint8_t> indices_ = std::vector<std::uint8_t>(PictureWidth * PictureHeight);
 
     std::uint64_t shownVersion_ = 0;
+    bool shownCursorOn_ = true;
     bool screenChanged_ = true;
     bool needRepaint_ = true;
     bool upscaledStale_ = true;
