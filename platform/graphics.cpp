@@ -170,8 +170,8 @@ struct PixelListCanvas {
 // --- Text -------------------------------------------------------------------
 
 const platform::fonts::TriplexGlyph* StrokeGlyphOf(unsigned char c) {
-    if (c < 32 || c > 126) return nullptr;
-    return &platform::fonts::TriplexGlyphs[c - 32];
+    const platform::fonts::TriplexGlyph& g = platform::fonts::TriplexGlyphs[c];
+    return g.count == 0 && g.left == g.right ? nullptr : &g;
 }
 
 int StrokeAdvance(unsigned char c) {

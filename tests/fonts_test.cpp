@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 
@@ -144,6 +145,44 @@ TEST_F(TriplexFit, StrokedTextIsCentredOnItsCapitalsAndGrowsWithTheSize) {
         EXPECT_GT(TextHeight("ZABRO"), lastHeight);
         lastWidth = TextWidth("ZABRO"), lastHeight = TextHeight("ZABRO");
         EXPECT_NEAR(TextHeight("H"), caps.bottom - caps.top + 1, 1);
+    }
+}
+
+// Names may hold the accented letters of the PC set: the stroked font draws
+// every character a name may hold, an accented letter as its base letter
+// with the accent above it (the cedilla below), and the sharp s.
+TEST_F(TriplexFit, DrawsEveryCharacterANameMayHold) {
+    for (int c = 33; c < 256; ++c) {
+        if (!IsNameCharacter(static_cast<unsigned char>(c))) continue;
+        const std::string text(1, static_cast<char>(c));
+        const Ink ink = Measure(text, TriplexFont, 3, CenterText, 300, 100);
+        EXPECT_GE(ink.right, ink.left) << "character " << c << " draws nothing";
+        SetTextStyle(TriplexFont, HorizDir, 3);
+        EXPECT_GE(TextWidth(text), ink.right - ink.left) << "character " << c << " has no room of its own";
+    }
+    struct Case {
+        const char* accented;
+        const char* base;
+        bool below;
+    };
+    const Case cases[] = {
+        {"\x90", "E", false}, {"\x8E", "A", false}, {"\x8F", "A", false}, {"\x99", "O", false},
+        {"\x9A", "U", false}, {"\xA5", "N", false}, {"\x80", "C", true},  {"\x82", "e", false},
+        {"\x81", "u", false}, {"\xA4", "n", false}, {"\x87", "c", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(static_cast<unsigned char>(c.accented[0])));
+        const Ink base = Measure(c.base, TriplexFont, 3, CenterText, 300, 100);
+        const Ink accented = Measure(c.accented, TriplexFont, 3, CenterText, 300, 100);
+        EXPECT_NEAR(accented.left, base.left, 1);
+        EXPECT_NEAR(accented.right, base.right, 1);
+        if (c.below) {
+            EXPECT_EQ(accented.top, base.top);
+            EXPECT_GT(accented.bottom, base.bottom + 2);
+        } else {
+            EXPECT_LT(accented.top, base.top - 1);
+            EXPECT_EQ(accented.bottom, base.bottom);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Builds the game's fonts into C++ data at build time, so that the program
 // reads no font file when it runs:
-//  - the stroked Triplex font from a Hershey font file (.jhf);
+//  - the stroked Triplex font from a Hershey font file (.jhf), with the
+//    accented letters of the PC set composed from their base letters;
 //  - the 8 x 8 and 8 x 14 character sets of the PC (code page 437) from
 //    gzipped PSF console fonts with a Unicode table. A primary and a fallback
 //    file per height; the few characters neither has right are drawn here,
@@ -254,6 +255,150 @@ std::vector<StrokeGlyph> ReadHershey(const std::string& path) {
     return glyphs;
 }
 
+// --- The accented letters of the stroked font ------------------------------
+//
+// The Hershey font has the plain letters only. As printed type does, an
+// accented letter is its base letter with the accent set above it (below it
+// for the cedilla), centred on the letter's ink; the accents are drawn here
+// in font units, each stroke twice side by side for the triplex weight.
+
+using Stroke = std::vector<std::pair<int, int>>;
+enum class Accent { Acute, Grave, Circumflex, Diaeresis, Ring, Tilde, Cedilla };
+
+// Relative to the accent's centre; y is the accent's bottom line (0) going
+// up (negative), the cedilla's top (0) going down.
+const std::map<Accent, std::vector<Stroke>> AccentStrokes = {
+    {Accent::Acute, {{{-2, 0}, {1, -3}}, {{-1, 0}, {2, -3}}}},
+    {Accent::Grave, {{{2, 0}, {-1, -3}}, {{1, 0}, {-2, -3}}}},
+    {Accent::Circumflex, {{{-3, 0}, {0, -3}, {3, 0}}, {{-2, 0}, {0, -2}, {2, 0}}}},
+    {Accent::Diaeresis, {{{-4, -1}, {-3, -1}}, {{-4, 0}, {-3, 0}}, {{3, -1}, {4, -1}}, {{3, 0}, {4, 0}}}},
+    {Accent::Ring,
+     {{{-1, -3}, {1, -3}, {2, -2}, {2, -1}, {1, 0}, {-1, 0}, {-2, -1}, {-2, -2}, {-1, -3}}}},
+    {Accent::Tilde,
+     {{{-4, -1}, {-3, -2}, {-1, -2}, {1, -1}, {3, -1}, {4, -2}}, {{-4, 0}, {-3, -1}, {-1, -1}, {1, 0}, {3, 0}, {4, -1}}}},
+    {Accent::Cedilla, {{{0, 0}, {0, 2}, {2, 3}, {2, 4}, {1, 5}, {-2, 5}}, {{1, 0}, {1, 2}}}},
+};
+
+// Accents sit this high: clear of the capitals (top -12) and of the small
+// letters (top -5); the cedilla hangs from the baseline (9).
+constexpr int CapitalAccentBottom = -15, SmallAccentBottom = -7, CedillaTop = 9;
+
+struct Composed {
+    int code;        // the byte of code page 437
+    char base;       // the plain letter; 'i' loses its dot first
+    Accent accent;
+};
+constexpr Composed ComposedLetters[] = {
+    {128, 'C', Accent::Cedilla},   {129, 'u', Accent::Diaeresis}, {130, 'e', Accent::Acute},
+    {131, 'a', Accent::Circumflex}, {132, 'a', Accent::Diaeresis}, {133, 'a', Accent::Grave},
+    {134, 'a', Accent::Ring},      {135, 'c', Accent::Cedilla},   {136, 'e', Accent::Circumflex},
+    {137, 'e', Accent::Diaeresis}, {138, 'e', Accent::Grave},     {139, 'i', Accent::Diaeresis},
+    {140, 'i', Accent::Circumflex}, {141, 'i', Accent::Grave},    {142, 'A', Accent::Diaeresis},
+    {143, 'A', Accent::Ring},      {144, 'E', Accent::Acute},     {147, 'o', Accent::Circumflex},
+    {148, 'o', Accent::Diaeresis}, {149, 'o', Accent::Grave},     {150, 'u', Accent::Circumflex},
+    {151, 'u', Accent::Grave},     {152, 'y', Accent::Diaeresis}, {153, 'O', Accent::Diaeresis},
+    {154, 'U', Accent::Diaeresis}, {160, 'a', Accent::Acute},     {161, 'i', Accent::Acute},
+    {162, 'o', Accent::Acute},     {163, 'u', Accent::Acute},     {164, 'n', Accent::Tilde},
+    {165, 'N', Accent::Tilde},
+};
+
+// Two letters written as one, the second leaning into the first by overlap.
+struct Ligature {
+    int code;
+    char first, second;
+    int overlap;
+};
+constexpr Ligature Ligatures[] = {{145, 'a', 'e', 6}, {146, 'A', 'E', 8}};
+
+// The sharp s, which the Hershey font lacks: a tall stem closed by two
+// bowls, drawn twice side by side.
+StrokeGlyph SharpS() {
+    const Stroke path = {{-5, 9}, {-5, -6}, {-4, -10}, {-2, -12}, {1, -12}, {3, -11}, {4, -9}, {4, -7},
+                         {2, -5}, {0, -4}, {3, -3}, {5, -1}, {5, 5}, {4, 7}, {2, 9}, {0, 9}, {-1, 8}};
+    StrokeGlyph g;
+    g.left = -9;
+    g.right = 9;
+    for (int dx : {0, 1}) {
+        if (!g.points.empty()) g.points.emplace_back(-128, 0);
+        for (auto [x, y] : path) g.points.emplace_back(x + dx, y);
+    }
+    return g;
+}
+
+std::vector<Stroke> StrokesOf(const StrokeGlyph& g) {
+    std::vector<Stroke> strokes(1);
+    for (auto [x, y] : g.points) {
+        if (x == -128) strokes.emplace_back();
+        else strokes.back().emplace_back(x, y);
+    }
+    return strokes;
+}
+
+void AddStroke(StrokeGlyph& g, const Stroke& stroke, int dx, int dy) {
+    if (stroke.empty()) return;
+    if (!g.points.empty()) g.points.emplace_back(-128, 0);
+    for (auto [x, y] : stroke) g.points.emplace_back(x + dx, y + dy);
+}
+
+StrokeGlyph ComposeAccented(const std::vector<StrokeGlyph>& ascii, const Composed& letter) {
+    const StrokeGlyph& base = ascii.at(static_cast<std::size_t>(letter.base - 32));
+    StrokeGlyph g;
+    g.left = base.left;
+    g.right = base.right;
+    int minX = 127, maxX = -127;
+    for (const Stroke& stroke : StrokesOf(base)) {
+        // The dotless i: the strokes of the dot lie wholly above the small letters.
+        bool dot = letter.base == 'i' && !stroke.empty();
+        for (auto [x, y] : stroke) dot = dot && y < -6;
+        if (dot) continue;
+        AddStroke(g, stroke, 0, 0);
+        for (auto [x, y] : stroke) minX = std::min(minX, x), maxX = std::max(maxX, x);
+    }
+    const bool capital = letter.base >= 'A' && letter.base <= 'Z';
+    const int centre = (minX + maxX) / 2;
+    const int y = letter.accent == Accent::Cedilla ? CedillaTop : capital ? CapitalAccentBottom : SmallAccentBottom;
+    for (const Stroke& stroke : AccentStrokes.at(letter.accent)) AddStroke(g, stroke, centre, y);
+    return g;
+}
+
+StrokeGlyph Join(const std::vector<StrokeGlyph>& ascii, const Ligature& ligature) {
+    const StrokeGlyph& first = ascii.at(static_cast<std::size_t>(ligature.first - 32));
+    const StrokeGlyph& second = ascii.at(static_cast<std::size_t>(ligature.second - 32));
+    const int shift = first.right - second.left - ligature.overlap;
+    StrokeGlyph g;
+    g.left = first.left;
+    g.right = second.right + shift;
+    for (const Stroke& stroke : StrokesOf(first)) AddStroke(g, stroke, 0, 0);
+    for (const Stroke& stroke : StrokesOf(second)) AddStroke(g, stroke, shift, 0);
+    return g;
+}
+
+// The stroked font by code page 437 byte: the Hershey glyphs for 32..126,
+// the composed accented letters and the sharp s; empty elsewhere.
+std::vector<StrokeGlyph> StrokeFont(const std::vector<StrokeGlyph>& ascii) {
+    std::vector<StrokeGlyph> font(256);
+    for (std::size_t c = 32; c <= 126; ++c) {
+        font[c] = ascii[c - 32];
+        // The file gives the J no width at all; it gets its ink and the
+        // margin of two units the other letters have on either side.
+        StrokeGlyph& g = font[c];
+        if (g.left == g.right && !g.points.empty()) {
+            int minX = 127, maxX = -127;
+            for (auto [x, y] : g.points)
+                if (x != -128) minX = std::min(minX, x), maxX = std::max(maxX, x);
+            g.left = minX - 2;
+            g.right = maxX + 2;
+        }
+    }
+    for (const Composed& letter : ComposedLetters) font[static_cast<std::size_t>(letter.code)] = ComposeAccented(ascii, letter);
+    for (const Ligature& ligature : Ligatures) font[static_cast<std::size_t>(ligature.code)] = Join(ascii, ligature);
+    font[225] = SharpS();
+    for (const StrokeGlyph& g : font)
+        for (auto [x, y] : g.points)
+            if (x != -128 && (x < -127 || x > 127 || y < -127 || y > 127)) Fail("a stroked glyph out of range");
+    return font;
+}
+
 std::vector<std::string> MakeBitmaps(int height, const ConsoleFont& primary, const ConsoleFont& fallback,
                                      const std::vector<std::string>* taller) {
     std::vector<std::string> glyphs;
@@ -295,6 +440,7 @@ int main(int argc, char** argv) {
         std::vector<StrokeGlyph> triplex = ReadHershey(argv[1]);
         if (triplex.size() < 95) Fail(std::string(argv[1]) + ": fewer than 95 glyphs");
         triplex.resize(95);  // the printable characters 32..126
+        const std::vector<StrokeGlyph> stroked = StrokeFont(triplex);
         ConsoleFont primary8 = ReadPsf(argv[2], 8), fallback8 = ReadPsf(argv[3], 8);
         ConsoleFont primary14 = ReadPsf(argv[4], 14), fallback14 = ReadPsf(argv[5], 14);
 
@@ -311,7 +457,7 @@ int main(int argc, char** argv) {
         out << "const std::int8_t TriplexPoints[][2] = {\n";
         int index = 0;
         std::vector<int> first;
-        for (const StrokeGlyph& g : triplex) {
+        for (const StrokeGlyph& g : stroked) {
             first.push_back(index);
             out << "   ";
             for (auto [x, y] : g.points) out << " {" << x << "," << y << "},";
@@ -320,10 +466,10 @@ int main(int argc, char** argv) {
             index += static_cast<int>(g.points.size());
         }
         out << "    {-128, 0}};\n\n";
-        out << "const TriplexGlyph TriplexGlyphs[95] = {\n";
-        for (std::size_t c = 0; c < triplex.size(); ++c)
-            out << "    {" << triplex[c].left << ", " << triplex[c].right << ", " << first[c] << ", "
-                << triplex[c].points.size() << "},  // " << c + 32 << "\n";
+        out << "const TriplexGlyph TriplexGlyphs[256] = {\n";
+        for (std::size_t c = 0; c < stroked.size(); ++c)
+            out << "    {" << stroked[c].left << ", " << stroked[c].right << ", " << first[c] << ", "
+                << stroked[c].points.size() << "},  // " << c << "\n";
         out << "};\n\n}  // namespace platform::fonts\n";
 
         std::ofstream file(argv[6], std::ios::binary);
