@@ -20,8 +20,9 @@
 namespace {
 
 constexpr int ScreenColumns = 80;
-constexpr int NameFullBeepHz = 200, NameFullBeepMs = 60;
 constexpr int ScreenRows = 25;
+// The short low beep of a key that would take a name past its ten characters.
+constexpr int NameFullBeepHz = 200, NameFullBeepMs = 60;
 
 // Code page 437 double-line frame characters.
 constexpr char FrameTopLeft = static_cast<char>(201);
