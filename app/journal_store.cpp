@@ -40,8 +40,12 @@ std::string StateFolder() {
     return {};
 }
 
-JournalStore::~JournalStore() {
+JournalStore::~JournalStore() { Drop(); }
+
+void JournalStore::Drop() {
     if (lockFd_ >= 0) ::close(lockFd_);   // releases the lock
+    lockFd_ = -1;
+    folder_.clear();
 }
 
 std::string JournalStore::Open() {
@@ -92,7 +96,8 @@ std::string JournalStore::MoveToAbandoned() { return MoveTo("abandoned-game"); }
 std::string JournalStore::MoveAside() {
     // A hard link never replaces an existing file: the first free name wins.
     for (int n = 0; n < 10000; ++n) {
-        std::string target = folder_ + "/damaged-game" + (n ? "." + std::to_string(n) : "");
+        std::string target = folder_ + "/damaged-game";
+        if (n > 0) target += '.' + std::to_string(n);
         if (::link(Unfinished().c_str(), target.c_str()) == 0) {
             ::unlink(Unfinished().c_str());
             return target;

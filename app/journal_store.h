@@ -21,6 +21,9 @@ public:
     // For tests: the folder given instead of the one the environment names.
     std::string OpenAt(const std::string& folder);
 
+    // Lets go of the folder and its lock: no journal is kept.
+    void Drop();
+
     const std::string& Folder() const { return folder_; }
     std::string Unfinished() const { return folder_ + "/unfinished-game"; }
     bool HasUnfinished() const;

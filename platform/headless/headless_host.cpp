@@ -10,10 +10,6 @@
 namespace platform::headless {
 namespace {
 
-// A game that keeps asking whether a key is waiting, without reading one,
-// is waiting for a key even if it never says so through WaitForKey.
-constexpr int PollsThatMeanWaiting = 1000;
-
 // The speaker timeline of a finished run, emptied, for the next run to fill:
 // a game makes tens of thousands of speaker changes, and whole games played
 // one after another in one process would otherwise fault in fresh memory

@@ -14,6 +14,10 @@
 
 namespace platform::headless {
 
+// A game that keeps asking whether a key is waiting, without reading one,
+// is waiting for a key even if it never says so through WaitForKey.
+inline constexpr int PollsThatMeanWaiting = 1000;
+
 struct HeadlessOptions {
     std::vector<ScriptKey> script;
     std::string tracePath;         // "" for none; written as the run goes

@@ -1,0 +1,379 @@
+// Journals: a game cut off anywhere and resumed from its journal goes on
+// exactly as if it had never stopped; every kind of bad journal is put aside
+// with one clear line and a new game starts; the folder of journals and its
+// lock. The "window" here is a headless host, typing what a player would.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/journal.h"
+#include "app/journal_session.h"
+#include "app/journal_store.h"
+#include "app/resume.h"
+#include "app/resume_host.h"
+#include "app/state_json.h"
+#include "platform/headless/headless_host.h"
+#include "platform/program.h"
+#include "rules/game_loop.h"
+#include "tests/soak/soak_game.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::headless::ScriptKey;
+
+std::vector<ScriptKey> Keys(std::string_view script) {
+    std::vector<ScriptKey> keys;
+    std::string error = platform::headless::ParseKeyScript(script, keys);
+    if (!error.empty()) throw std::invalid_argument(error);
+    return keys;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh folder for each test, which is also the state folder the window's
+// game looks in (XDG_STATE_HOME), never the real home.
+class Folder : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::path(testing::TempDir()) / ("journal_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+        setenv("HOME", folder_.c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path State() const { return folder_ / "zabro"; }
+    fs::path folder_;
+};
+
+struct GameRun {
+    int status = -1;
+    std::string state;
+    std::vector<std::uint8_t> screen;
+    std::vector<std::string> trace;
+};
+
+std::vector<std::uint8_t> Screen() {
+    std::vector<std::uint8_t> indices(platform::ScreenWidth * platform::ScreenHeight);
+    platform::RenderVisible(indices);
+    return indices;
+}
+
+// Plays keys headless in this process, as `zabro --headless` would, writing
+// the journal to journalPath (if given); with `resume`, its journal's keys are
+// replayed first and `keys` are what the player types on.
+GameRun Play(const JournalSettings& settings, std::string_view keys, const Journal* resume = nullptr,
+         const std::string& journalPath = "") {
+    GameRun run;
+    StartFreshRun(settings);
+    JournalWriter writer;
+    writer.SetHeader(JournalHeader(settings));
+    if (!journalPath.empty()) writer.AddFile(journalPath, true, false, false);
+    platform::headless::HeadlessOptions options;
+    options.script = Keys(keys);
+    options.traceLine = [&run](const std::string& line) { run.trace.push_back(line); };
+    platform::headless::HeadlessHost headless(std::move(options));
+    std::optional<ResumeHost> resuming;
+    if (resume) resuming.emplace(headless, resume->keys);
+    platform::SetKeyReadHook([&](const platform::KeyRead& read) {
+        if (!resuming || !resuming->Replaying()) writer.Append(read);
+    });
+    platform::Host& host = resuming ? static_cast<platform::Host&>(*resuming) : headless;
+    platform::SetHost(&host);
+    run.status = RunProgram(RunGame);
+    host.Finish(run.status);
+    platform::SetHost(nullptr);
+    platform::SetKeyReadHook(nullptr);
+    run.state = GameStateJson();
+    run.screen = Screen();
+    platform::ResetRuntime();
+    return run;
+}
+
+// The trace after the n-th key the game read.
+std::vector<std::string> TraceAfterKeys(const std::vector<std::string>& trace, std::size_t n) {
+    std::size_t seen = 0, i = 0;
+    for (; i < trace.size() && seen < n; ++i)
+        if (trace[i].find(" key ") != std::string::npos) ++seen;
+    return {trace.begin() + static_cast<std::ptrdiff_t>(i), trace.end()};
+}
+
+// The key script of keys[from, to) as a script again.
+std::string ScriptOf(const std::vector<ScriptKey>& keys, std::size_t from, std::size_t to) {
+    std::string script;
+    for (std::size_t i = from; i < to; ++i) script += platform::headless::FormatScriptKey(keys[i]);
+    return script;
+}
+
+// --- The key property -----------------------------------------------------
+
+class Resume : public Folder {};
+
+// Whole games of careless keys (names, refusals, keys typed ahead, function
+// keys), each cut at several places: the first part stops where its keys run
+// out, and its journal, resumed with the rest of the keys, ends the game in
+// the same state, on the same screen and with the same trace from the
+// resume point on as the game played straight through.
+TEST_F(Resume, AGameCutAnywhereAndResumedPlaysOnAsIfNeverStopped) {
+    constexpr int Games = 6, CutsPerGame = 4;
+    for (std::uint32_t seed = 1; seed <= Games; ++seed) {
+        const soak::SoakScript script = soak::MakeSoakScript(seed, soak::SetupNumber(seed * 5), 60000);
+        const std::vector<ScriptKey> keys = Keys(script.keys);
+        const JournalSettings settings{seed * 7919u, {}, {}};
+        const GameRun whole = Play(settings, script.keys);
+        ASSERT_EQ(whole.status, 0) << "game " << seed << " has no winner";
+        // Cut only within the keys the game used: the first name, a typed-ahead
+        // key, and random places.
+        std::size_t used = 0;
+        for (const auto& line : whole.trace) used += line.find(" key ") != std::string::npos;
+        std::vector<std::size_t> cuts = {1};
+        for (std::size_t i = 1; i < keys.size() && cuts.size() < 2; ++i)
+            if (keys[i].ahead) cuts.push_back(i);
+        std::mt19937 random(seed);
+        while (cuts.size() < CutsPerGame) cuts.push_back(1 + random() % (used - 1));
+        for (std::size_t cut : cuts) {
+            SCOPED_TRACE("game " + std::to_string(seed) + " cut before key " + std::to_string(cut));
+            const fs::path journalPath = folder_ / "cut.journal";
+            const GameRun first = Play(settings, ScriptOf(keys, 0, cut), nullptr, journalPath);
+            ASSERT_EQ(first.status, 3);
+            Journal journal;
+            ASSERT_EQ(ReadJournalFile(journalPath, journal), "");
+            EXPECT_EQ(journal.settings.seed, settings.seed);
+            const GameRun resumed = Play(settings, ScriptOf(keys, cut, keys.size()), &journal);
+            EXPECT_EQ(resumed.status, whole.status);
+            EXPECT_EQ(resumed.state, whole.state);
+            EXPECT_TRUE(resumed.screen == whole.screen) << "the last screens differ";
+            const auto expected = TraceAfterKeys(whole.trace, journal.keys.size());
+            const auto actual = TraceAfterKeys(resumed.trace, journal.keys.size());
+            ASSERT_EQ(actual.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(actual[i], expected[i]) << "trace line " << i << " after the resume point";
+        }
+    }
+}
+
+// The journal holds the keys the game read, {ahead} where they were waiting,
+// and not the keys it threw away.
+TEST_F(Resume, TheJournalHoldsReadKeysWithTheirAheadMarks) {
+    const fs::path path = folder_ / "j";
+    // The credits throw away what was typed ahead ("q"), then wait for a key.
+    Play({5, {}, {}}, "Ann{Enter}Bob{Enter}{Enter}{ahead}qx{ahead}y", nullptr, path);
+    EXPECT_EQ(ReadFile(path), "{# zabro 2.0}\n{# seed 5}\nAnn{Enter}\nBob{Enter}\n{Enter}\nx{ahead}y");
+    // The hidden quit: Esc with "=" waiting behind it.
+    Play({5, {}, {}}, "{Esc}{ahead}=", nullptr, path);
+    EXPECT_EQ(ReadFile(path), "{# zabro 2.0}\n{# seed 5}\n{Esc}{ahead}=");
+}
+
+// --- Reading journals -------------------------------------------------------
+
+TEST(JournalFormat, EveryKeyAWindowDeliversIsWrittenAndReadBack) {
+    std::vector<ScriptKey> keys;
+    for (int ch = 1; ch <= 255; ++ch) keys.push_back({{static_cast<char>(ch), 0}, ch % 3 == 0, false});
+    for (int scan : {59, 63, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83}) keys.push_back({{0, static_cast<std::uint8_t>(scan)}, false, false});
+    keys.push_back({{}, false, true});
+    std::string text = JournalHeader({42, {3, 1, 2}, {{"computer", "2"}}});
+    for (const auto& key : keys) text += platform::headless::FormatScriptKey(key) + (key.key.ch == 13 ? "\n" : "");
+    Journal journal;
+    ASSERT_EQ(ParseJournal(text, journal), "");
+    EXPECT_EQ(journal.settings.seed, 42u);
+    EXPECT_EQ(journal.settings.deck, (std::vector<int>{3, 1, 2}));
+    ASSERT_EQ(journal.settings.more.size(), 1u);
+    EXPECT_EQ(journal.settings.more[0].first, "computer");
+    ASSERT_EQ(journal.keys.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(journal.keys[i].key.ch, keys[i].key.ch);
+        EXPECT_EQ(journal.keys[i].key.scan, keys[i].key.scan);
+        EXPECT_EQ(journal.keys[i].ahead, keys[i].ahead);
+        EXPECT_EQ(journal.keys[i].isBreak, keys[i].isBreak);
+    }
+}
+
+TEST(JournalFormat, BadJournalsSayWhatIsWrong) {
+    const std::string good = "{# zabro 2.0}\n{# seed 7}\nAnn{Enter}\n";
+    struct Case {
+        std::string text;
+        std::string wrong;
+    } cases[] = {
+        {"", "is empty"},
+        {"\n\n", "is empty"},
+        {"{# zabro 2.0}\n{# se", "is cut short"},
+        {"{# zabro 2.0}\n", "is cut short"},
+        {good + "Bob{Ent", "is cut short"},
+        {good + "Bob{ahead}", "is cut short"},
+        {good + "B\xC3", "is cut short"},
+        {good + "Bob{Enterr}", "is damaged: unknown key {Enterr}"},
+        {good + "B\xFF\x41", "is damaged: not valid UTF-8"},
+        {"{# zabro 2.0}\n{# seed x7}\nAnn", "is damaged: bad seed 'x7'"},
+        {"{# zabro 2.0}\nAnn{Enter}", "is damaged: it names no seed"},
+        {"\x89PNG\r\n\x1a\n", "is not a game journal"},
+        {"Ann{Enter}Bob{Enter}", "is not a game journal"},
+        {"{# zabro 1.0}\n{# seed 7}\nAnn", "was written by zabro 1.0, not by this zabro 2.0"},
+        {"{# zabro 2.0}\n{# seed 7}\n", "holds no keys"},
+    };
+    for (const auto& c : cases) {
+        Journal journal;
+        EXPECT_EQ(ParseJournal(c.text, journal), c.wrong) << c.text;
+    }
+}
+
+// --- The window's start -----------------------------------------------------
+
+class WindowStart : public Folder {
+protected:
+    // The window's game, played by a headless host typing `keys`; stderr kept.
+    GameRun PlayWindow(std::string_view keys, CommandLine line = {}) {
+        GameRun run;
+        platform::ResetRuntime();
+        platform::headless::HeadlessOptions options;
+        options.script = Keys(keys);
+        options.traceLine = [&run](const std::string& line) { run.trace.push_back(line); };
+        platform::headless::HeadlessHost window(std::move(options));
+        testing::internal::CaptureStderr();
+        run.status = PlayInWindow(window, line);
+        stderr_ = testing::internal::GetCapturedStderr();
+        run.state = GameStateJson();
+        run.screen = Screen();
+        platform::ResetRuntime();
+        return run;
+    }
+    bool Has(const std::string& name) const { return fs::exists(State() / name); }
+    std::string Text(const std::string& name) const { return ReadFile(State() / name); }
+
+    std::string stderr_;
+};
+
+bool Shows(const GameRun& run, std::string_view text) {
+    for (const auto& line : run.trace)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+constexpr std::string_view Opening = "Ann{Enter}Bob{Enter}{Enter}xyyx";
+
+TEST_F(WindowStart, AnUnfinishedGameIsOfferedAndResumedOrKeptAside) {
+    // A game left at BOB's draw (the window closed, or the process killed).
+    const GameRun left = PlayWindow(Opening);
+    ASSERT_EQ(left.status, 3);
+    ASSERT_TRUE(Has("unfinished-game"));
+    const std::string journal = Text("unfinished-game");
+    EXPECT_NE(journal.find("{# seed "), std::string::npos);
+
+    // Offered: who was playing and the cards drawn; "y" resumes on the same
+    // screen, and the journal goes on.
+    const GameRun resumed = PlayWindow("y");
+    EXPECT_TRUE(Shows(resumed, "\"Who was playing: \""));
+    EXPECT_TRUE(Shows(resumed, "\"Ann, Bob\""));
+    EXPECT_TRUE(Shows(resumed, "\"Resume this game? \""));
+    EXPECT_EQ(resumed.status, 3);
+    EXPECT_EQ(resumed.state, left.state);
+    EXPECT_TRUE(resumed.screen == left.screen);
+    EXPECT_EQ(Text("unfinished-game"), journal);
+
+    // Keys typed after the resume are appended; F2 and "Y" end the game,
+    // which moves the journal to last-game.
+    const GameRun ended = PlayWindow("y{F2}y");
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_FALSE(Has("unfinished-game"));
+    EXPECT_EQ(Text("last-game"), journal + "{F2}y");
+
+    // "n": the game is kept as abandoned-game and a new one starts.
+    PlayWindow(Opening);
+    const GameRun declined = PlayWindow("nCy{Enter}");
+    EXPECT_TRUE(Has("abandoned-game"));
+    EXPECT_TRUE(Shows(declined, "\"     Who are the players?\""));
+    EXPECT_NE(Text("unfinished-game").find("\nCy{Enter}"), std::string::npos);
+}
+
+TEST_F(WindowStart, NewAndResumeSkipTheQuestion) {
+    PlayWindow(Opening);
+    const std::string journal = Text("unfinished-game");
+    CommandLine resume;
+    resume.resumeGame = true;
+    const GameRun resumed = PlayWindow("", resume);
+    EXPECT_FALSE(Shows(resumed, "Resume this game?"));
+    EXPECT_EQ(Text("unfinished-game"), journal);
+
+    CommandLine fresh;
+    fresh.newGame = true;
+    const GameRun started = PlayWindow("Di", fresh);
+    EXPECT_FALSE(Shows(started, "Resume this game?"));
+    EXPECT_EQ(Text("abandoned-game"), journal);
+    EXPECT_NE(Text("unfinished-game").find("\nDi"), std::string::npos);
+}
+
+// Each bad journal: one line on stderr, the file kept under a new name (an
+// older one never overwritten), a notice until a key, and a new game.
+TEST_F(WindowStart, ABadJournalIsPutAsideAndANewGameStarts) {
+    const std::string header = "{# zabro 2.0}\n{# seed 3}\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"empty", "", "is empty"},
+        {"truncated", header + "Ann{Enter}Bob{Ent", "is cut short"},
+        {"corrupted", header + "Ann{Enter}{Bogus}", "is damaged"},
+        {"another version", "{# zabro 1.9}\n{# seed 3}\nAnn{Enter}", "was written by zabro 1.9"},
+        {"keys ending the game", header + "{Esc}{ahead}=", "ends the game before its last key"},
+        {"keys the game never reads", header + "Ann{Enter}Bob{Enter}{Enter}{ahead}qx", "never read"},
+    };
+    fs::create_directories(State());
+    WriteFile(State() / "damaged-game", "an older one");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(State() / "unfinished-game", c.text);
+        const GameRun run = PlayWindow("xCy{Enter}");
+        ++n;
+        const fs::path aside = State() / ("damaged-game." + std::to_string(n));
+        EXPECT_EQ(ReadFile(aside), c.text);
+        EXPECT_EQ(ReadFile(State() / "damaged-game"), "an older one");
+        EXPECT_EQ(std::count(stderr_.begin(), stderr_.end(), '\n'), 1) << stderr_;
+        EXPECT_NE(stderr_.find(c.says), std::string::npos) << stderr_;
+        EXPECT_NE(stderr_.find(aside.string()), std::string::npos) << stderr_;
+        EXPECT_TRUE(Shows(run, "\"<Press any Key>\""));
+        EXPECT_TRUE(Shows(run, "\"     Who are the players?\""));
+        EXPECT_NE(Text("unfinished-game").find("{# seed "), std::string::npos);
+        fs::remove(State() / "unfinished-game");
+    }
+}
+
+TEST_F(WindowStart, AStateFolderThatCannotBeWrittenStillPlays) {
+    WriteFile(folder_ / "zabro", "a file where the folder should be");
+    const GameRun run = PlayWindow(Opening);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(std::count(stderr_.begin(), stderr_.end(), '\n'), 1) << stderr_;
+    EXPECT_NE(stderr_.find("will not be saved"), std::string::npos) << stderr_;
+    EXPECT_TRUE(Shows(run, "\"BOB\""));
+}
+
+TEST_F(WindowStart, ASecondWindowPlaysWithoutAJournal) {
+    JournalStore first;
+    ASSERT_EQ(first.OpenAt(State().string()), "");
+    const GameRun run = PlayWindow(Opening);
+    EXPECT_NE(stderr_.find("another zabro window"), std::string::npos) << stderr_;
+    EXPECT_FALSE(Has("unfinished-game"));
+    EXPECT_TRUE(Shows(run, "\"BOB\""));
+}
+
+}  // namespace
