@@ -128,46 +128,70 @@ std::string ScriptOf(const std::vector<ScriptKey>& keys, std::size_t from, std::
 
 class Resume : public Folder {};
 
+// Plays `script` straight through, then cut before each key of `cuts`: the
+// first part stops where its keys run out, and its journal, resumed with the
+// rest of the keys, must end in the same state, on the same screen and with
+// the same trace from the resume point on.
+void ExpectResumesAsPlayed(const JournalSettings& settings, const std::vector<ScriptKey>& keys,
+                           const GameRun& whole, const std::vector<std::size_t>& cuts, const fs::path& journalPath) {
+    for (std::size_t cut : cuts) {
+        SCOPED_TRACE("cut before key " + std::to_string(cut));
+        const GameRun first = Play(settings, ScriptOf(keys, 0, cut), nullptr, journalPath);
+        if (first.status != 3) continue;   // the first part already ended the game
+        Journal journal;
+        ASSERT_EQ(ReadJournalFile(journalPath, journal), "");
+        EXPECT_EQ(journal.settings.seed, settings.seed);
+        const GameRun resumed = Play(settings, ScriptOf(keys, cut, keys.size()), &journal);
+        EXPECT_EQ(resumed.status, whole.status);
+        EXPECT_EQ(resumed.state, whole.state);
+        EXPECT_TRUE(resumed.screen == whole.screen) << "the last screens differ";
+        const auto expected = TraceAfterKeys(whole.trace, journal.keys.size());
+        const auto actual = TraceAfterKeys(resumed.trace, journal.keys.size());
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << "trace line " << i << " after the resume point";
+    }
+}
+
 // Whole games of careless keys (names, refusals, keys typed ahead, function
-// keys), each cut at several places: the first part stops where its keys run
-// out, and its journal, resumed with the rest of the keys, ends the game in
-// the same state, on the same screen and with the same trace from the
-// resume point on as the game played straight through.
+// keys), each cut at the first name, at a typed-ahead key and at random.
 TEST_F(Resume, AGameCutAnywhereAndResumedPlaysOnAsIfNeverStopped) {
     constexpr int Games = 6, CutsPerGame = 4;
     for (std::uint32_t seed = 1; seed <= Games; ++seed) {
+        SCOPED_TRACE("game " + std::to_string(seed));
         const soak::SoakScript script = soak::MakeSoakScript(seed, soak::SetupNumber(seed * 5), 60000);
         const std::vector<ScriptKey> keys = Keys(script.keys);
         const JournalSettings settings{seed * 7919u, {}, {}};
         const GameRun whole = Play(settings, script.keys);
-        ASSERT_EQ(whole.status, 0) << "game " << seed << " has no winner";
-        // Cut only within the keys the game used: the first name, a typed-ahead
-        // key, and random places.
-        std::size_t used = 0;
+        ASSERT_EQ(whole.status, 0) << "no winner";
+        std::size_t used = 0;   // the keys the game got to
         for (const auto& line : whole.trace) used += line.find(" key ") != std::string::npos;
         std::vector<std::size_t> cuts = {1};
         for (std::size_t i = 1; i < keys.size() && cuts.size() < 2; ++i)
             if (keys[i].ahead) cuts.push_back(i);
         std::mt19937 random(seed);
         while (cuts.size() < CutsPerGame) cuts.push_back(1 + random() % (used - 1));
-        for (std::size_t cut : cuts) {
-            SCOPED_TRACE("game " + std::to_string(seed) + " cut before key " + std::to_string(cut));
-            const fs::path journalPath = folder_ / "cut.journal";
-            const GameRun first = Play(settings, ScriptOf(keys, 0, cut), nullptr, journalPath);
-            ASSERT_EQ(first.status, 3);
-            Journal journal;
-            ASSERT_EQ(ReadJournalFile(journalPath, journal), "");
-            EXPECT_EQ(journal.settings.seed, settings.seed);
-            const GameRun resumed = Play(settings, ScriptOf(keys, cut, keys.size()), &journal);
-            EXPECT_EQ(resumed.status, whole.status);
-            EXPECT_EQ(resumed.state, whole.state);
-            EXPECT_TRUE(resumed.screen == whole.screen) << "the last screens differ";
-            const auto expected = TraceAfterKeys(whole.trace, journal.keys.size());
-            const auto actual = TraceAfterKeys(resumed.trace, journal.keys.size());
-            ASSERT_EQ(actual.size(), expected.size());
-            for (std::size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(actual[i], expected[i]) << "trace line " << i << " after the resume point";
-        }
+        ExpectResumesAsPlayed(settings, keys, whole, cuts, folder_ / "cut.journal");
+    }
+}
+
+// Short games cut before every key: each way a game ends, an answer typed
+// ahead, and an Esc with a key typed ahead behind it.
+TEST_F(Resume, EveryEndingResumesFromEveryKey) {
+    const char* scripts[] = {
+        "Ann{Enter}{Esc}{ahead}bo{Enter}{Enter}xyyx",
+        "Ann{Enter}Bob{Enter}{Enter}x{ahead}Ny{F4}x{F2}n{F1}x{Esc}y",
+        "Ann{Enter}Bob{Enter}Cy{Enter}{Enter}xyyxx{Break}",
+        "Ann{Enter}{Esc}{ahead}=",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        const std::vector<ScriptKey> keys = Keys(script);
+        const JournalSettings settings{11, {}, {}};
+        const GameRun whole = Play(settings, script);
+        std::vector<std::size_t> cuts;
+        for (std::size_t cut = 1; cut < keys.size(); ++cut) cuts.push_back(cut);
+        ExpectResumesAsPlayed(settings, keys, whole, cuts, folder_ / "cut.journal");
     }
 }
 
