@@ -265,7 +265,11 @@ TEST(JournalFormat, BadJournalsSayWhatIsWrong) {
 class WindowStart : public Folder {
 protected:
     // The window's game, played by a headless host typing `keys`; stderr kept.
+    // The first card of a new game is a 3, which cannot move from START: the
+    // turn passes to BOB.
     GameRun PlayWindow(std::string_view keys, CommandLine line = {}) {
+        line.seed = 5;
+        line.deck = {10};
         GameRun run;
         platform::ResetRuntime();
         platform::headless::HeadlessOptions options;
@@ -292,6 +296,7 @@ bool Shows(const GameRun& run, std::string_view text) {
     return false;
 }
 
+// Two names, the credits, both options, ANN's draw: then BOB's turn.
 constexpr std::string_view Opening = "Ann{Enter}Bob{Enter}{Enter}xyyx";
 
 TEST_F(WindowStart, AnUnfinishedGameIsOfferedAndResumedOrKeptAside) {
