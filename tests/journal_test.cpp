@@ -406,3 +406,73 @@ TEST_F(WindowStart, ASecondWindowPlaysWithoutAJournal) {
 }
 
 }  // namespace
+
+// --- The command line ----------------------------------------------------------
+
+namespace {
+
+class JournalCommands : public Folder {
+protected:
+    struct Result {
+        int status = -1;
+        std::string err;
+    };
+    // Runs zabro in the test's folder, with the folder as its state home.
+    Result Zabro(const std::string& arguments) {
+        const std::string command = "cd '" + folder_.string() + "' && XDG_STATE_HOME='" + folder_.string() +
+                                    "/state' HOME='" + folder_.string() + "' '" + ZABRO_EXECUTABLE + "' " +
+                                    arguments + " </dev/null >/dev/null 2>.err";
+        const int raw = std::system(command.c_str());
+        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(folder_ / ".err")};
+        fs::remove(folder_ / ".err");
+        return result;
+    }
+};
+
+TEST_F(JournalCommands, ARecordedRunReplaysHeadlessAndAsAKeyScript) {
+    const std::string keys = "Ann{Enter}Bob{Enter}{Enter}x{ahead}yyx{F2}y";
+    ASSERT_EQ(Zabro("--headless --record game.journal --trace a.trace --keys-text '" + keys + "'").status, 0);
+    EXPECT_FALSE(fs::exists(folder_ / "state")) << "a headless run keeps no journal of its own";
+    const std::string journal = ReadFile(folder_ / "game.journal");
+    ASSERT_TRUE(journal.starts_with("{# zabro 2.0}\n{# seed ")) << journal;
+    EXPECT_NE(journal.find("\nx{ahead}yyx{F2}y"), std::string::npos) << journal;
+
+    EXPECT_EQ(Zabro("--headless --replay game.journal --trace b.trace").status, 0);
+    EXPECT_EQ(ReadFile(folder_ / "b.trace"), ReadFile(folder_ / "a.trace"));
+    const std::string seed = journal.substr(journal.find("seed ") + 5, journal.find("}\n", journal.find("seed ")) -
+                                                                         journal.find("seed ") - 5);
+    EXPECT_EQ(Zabro("--headless --seed " + seed + " --keys game.journal --trace c.trace").status, 0);
+    EXPECT_EQ(ReadFile(folder_ / "c.trace"), ReadFile(folder_ / "a.trace"));
+}
+
+// A journal given on the command line is the user's own file: what is wrong
+// is said as bad usage, and the file stays as it is.
+TEST_F(JournalCommands, BadReplaysAndClashingOptionsAreBadUsage) {
+    WriteFile(folder_ / "empty.journal", "");
+    WriteFile(folder_ / "cut.journal", "{# zabro 2.0}\n{# seed 1}\nAnn{Ent");
+    WriteFile(folder_ / "old.journal", "{# zabro 1.0}\n{# seed 1}\nAnn{Enter}");
+    struct Case {
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {"--headless --replay empty.journal", "zabro: the journal 'empty.journal' is empty\n"},
+        {"--headless --replay cut.journal", "zabro: the journal 'cut.journal' is cut short\n"},
+        {"--headless --replay old.journal", "zabro: the journal 'old.journal' was written by zabro 1.0, not by this zabro 2.0\n"},
+        {"--headless --replay missing.journal", "zabro: the journal 'missing.journal' cannot be read: No such file or directory\n"},
+        {"--headless --replay old.journal --keys-text x", "zabro: --replay plays its own keys: no --keys or --keys-text with it\n"},
+        {"--headless --replay old.journal --seed 3", "zabro: --replay takes the seed and deck from its journal\n"},
+        {"--headless --new", "zabro: --new is for the window, not --headless\n"},
+        {"--new --resume", "zabro: --new and --resume exclude each other\n"},
+        {"--headless --record", "zabro: option '--record' needs a value\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = Zabro(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.says + "Try 'zabro --help'.\n");
+    }
+    EXPECT_EQ(ReadFile(folder_ / "cut.journal"), "{# zabro 2.0}\n{# seed 1}\nAnn{Ent");
+    EXPECT_FALSE(fs::exists(folder_ / "state"));
+}
+
+}  // namespace
