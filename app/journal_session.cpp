@@ -36,6 +36,10 @@ std::optional<Journal> OfferUnfinished(JournalStore& store, const CommandLine& l
     if (wrong.empty()) {
         check = CheckJournal(journal);
         wrong = check.wrong;
+        if (check.finished) {
+            store.MoveToLastGame();
+            return std::nullopt;
+        }
     }
     if (!wrong.empty()) {
         std::string aside = store.MoveAside();

@@ -127,7 +127,7 @@ JournalCheck CheckJournal(const Journal& journal) {
     JournalCheck check;
     StartFreshRun(journal.settings);
     std::size_t reads = 0;
-    platform::SetKeyReadHook([&reads](const platform::KeyRead& read) { reads += read.isBreak ? 0 : 1; });
+    platform::SetKeyReadHook([&reads](const platform::KeyRead&) { ++reads; });
     // Replayed as a resume would, up to the live part, which the stand-in
     // host (no keys) stops at its first key wait.
     platform::Host* previous = &platform::CurrentHost();
@@ -142,7 +142,9 @@ JournalCheck CheckJournal(const Journal& journal) {
     NoteTurnStart();
     platform::SetHost(previous);
     platform::SetKeyReadHook(nullptr);
-    if (!replay.Live())
+    if (!replay.Live() && reads == journal.keys.size())
+        check.finished = true;   // e.g. the window closed on the closing screen
+    else if (!replay.Live())
         check.wrong = "ends the game before its last key";
     else if (reads != journal.keys.size())
         check.wrong = "does not replay as it was played (" + std::to_string(journal.keys.size() - reads) +

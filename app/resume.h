@@ -14,6 +14,7 @@ void StartFreshRun(const JournalSettings& settings);
 // What a journal replays to, headless and silent.
 struct JournalCheck {
     std::string wrong;                  // "" when it stops at a key wait, as a game left unfinished does
+    bool finished = false;              // its last key ended the game (the end was not filed away)
     std::vector<std::string> players;   // the names entered so far
     int cardsDrawn = 0;                 // cards drawn in all, across reshuffles
 };

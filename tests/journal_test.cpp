@@ -363,7 +363,7 @@ TEST_F(WindowStart, ABadJournalIsPutAsideAndANewGameStarts) {
         {"truncated", header + "Ann{Enter}Bob{Ent", "is cut short"},
         {"corrupted", header + "Ann{Enter}{Bogus}", "is damaged"},
         {"another version", "{# zabro 1.9}\n{# seed 3}\nAnn{Enter}", "was written by zabro 1.9"},
-        {"keys ending the game", header + "{Esc}{ahead}=", "ends the game before its last key"},
+        {"keys ending the game", header + "{Esc}{ahead}=Ann", "ends the game before its last key"},
         {"keys the game never reads", header + "Ann{Enter}Bob{Enter}{Enter}{ahead}qx", "never read"},
     };
     fs::create_directories(State());
@@ -383,6 +383,23 @@ TEST_F(WindowStart, ABadJournalIsPutAsideAndANewGameStarts) {
         EXPECT_TRUE(Shows(run, "\"<Press any Key>\""));
         EXPECT_TRUE(Shows(run, "\"     Who are the players?\""));
         EXPECT_NE(Text("unfinished-game").find("{# seed "), std::string::npos);
+        fs::remove(State() / "unfinished-game");
+    }
+}
+
+// A game whose last key ended it, but whose journal was not filed away (the
+// window closed on the closing screen): not offered, kept as last-game.
+TEST_F(WindowStart, AJournalOfAnEndedGameBecomesTheLastGame) {
+    fs::create_directories(State());
+    for (const std::string ending : {"{F2}y", "{Break}"}) {
+        SCOPED_TRACE(ending);
+        const std::string journal = "{# zabro 2.0}\n{# seed 5}\nAnn{Enter}Bob{Enter}{Enter}xyyx" + ending;
+        WriteFile(State() / "unfinished-game", journal);
+        const GameRun run = PlayWindow("Cy");
+        EXPECT_FALSE(Shows(run, "Resume this game?"));
+        EXPECT_EQ(stderr_, "");
+        EXPECT_EQ(Text("last-game"), journal);
+        EXPECT_NE(Text("unfinished-game").find("\nCy"), std::string::npos);
         fs::remove(State() / "unfinished-game");
     }
 }
@@ -431,17 +448,19 @@ protected:
 
 TEST_F(JournalCommands, ARecordedRunReplaysHeadlessAndAsAKeyScript) {
     const std::string keys = "Ann{Enter}Bob{Enter}{Enter}x{ahead}yyx{F2}y";
-    ASSERT_EQ(Zabro("--headless --record game.journal --trace a.trace --keys-text '" + keys + "'").status, 0);
+    // Seeded by the program; the first card (a 3) cannot move, so BOB quits.
+    ASSERT_EQ(Zabro("--headless --deck 10 --record game.journal --trace a.trace --keys-text '" + keys + "'").status, 0);
     EXPECT_FALSE(fs::exists(folder_ / "state")) << "a headless run keeps no journal of its own";
     const std::string journal = ReadFile(folder_ / "game.journal");
     ASSERT_TRUE(journal.starts_with("{# zabro 2.0}\n{# seed ")) << journal;
+    EXPECT_NE(journal.find("}\n{# deck 10}\n"), std::string::npos) << journal;
     EXPECT_NE(journal.find("\nx{ahead}yyx{F2}y"), std::string::npos) << journal;
 
     EXPECT_EQ(Zabro("--headless --replay game.journal --trace b.trace").status, 0);
     EXPECT_EQ(ReadFile(folder_ / "b.trace"), ReadFile(folder_ / "a.trace"));
     const std::string seed = journal.substr(journal.find("seed ") + 5, journal.find("}\n", journal.find("seed ")) -
                                                                          journal.find("seed ") - 5);
-    EXPECT_EQ(Zabro("--headless --seed " + seed + " --keys game.journal --trace c.trace").status, 0);
+    EXPECT_EQ(Zabro("--headless --seed " + seed + " --deck 10 --keys game.journal --trace c.trace").status, 0);
     EXPECT_EQ(ReadFile(folder_ / "c.trace"), ReadFile(folder_ / "a.trace"));
 }
 
