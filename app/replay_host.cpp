@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "platform/headless/headless_host.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -14,9 +13,7 @@ constexpr double ServeEveryMs = 15;
 }  // namespace
 
 ReplayHost::ReplayHost(platform::Host& window, std::vector<platform::headless::ScriptKey> keys)
-    : window_(window), keys_(std::move(keys)) {
-    if (!keys_.empty() && keys_[0].ahead && !keys_[0].isBreak) platform::Keys().push_back(keys_[nextKey_++].key);
-}
+    : window_(window), keys_(std::move(keys)) {}
 
 template <typename Call>
 void ReplayHost::Serve(Call call) {
@@ -47,13 +44,6 @@ void ReplayHost::SleepUntil(double deadline) {
     Serve([&] { window_.SleepUntil(deadline); });
 }
 
-void ReplayHost::PressNextKey() {
-    idlePolls_ = 0;
-    const platform::headless::ScriptKey& next = keys_[nextKey_++];
-    if (next.isBreak) platform::Break();
-    platform::Keys().push_back(next.key);
-}
-
 void ReplayHost::Pause() {
     double until = window_.Now() + StepPauseMs;
     stepNow_ = false;
@@ -62,25 +52,18 @@ void ReplayHost::Pause() {
 
 void ReplayHost::PollEvents() {
     Serve([&] { window_.PollEvents(); });
-    if (!platform::Keys().empty()) {
-        idlePolls_ = 0;
-        return;
-    }
-    if (++idlePolls_ >= platform::headless::PollsThatMeanWaiting && nextKey_ < keys_.size()) PressNextKey();
+    if (keys_.PolledEmpty() && !keys_.Empty()) keys_.Press();
 }
 
 void ReplayHost::WaitForKeyEvent() {
-    if (nextKey_ >= keys_.size()) {
+    if (keys_.Empty()) {
         // The journal is over: its last screen stays until a key.
         stepNow_ = false;
         while (!stepNow_) SleepUntil(window_.Now() + ServeEveryMs);
         throw platform::ProgramEnd{0};
     }
     Pause();
-    PressNextKey();
+    keys_.Press();
 }
 
-void ReplayHost::KeyWasRead() {
-    idlePolls_ = 0;
-    if (nextKey_ < keys_.size() && keys_[nextKey_].ahead) PressNextKey();
-}
+void ReplayHost::KeyWasRead() { keys_.KeyWasRead(); }

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/headless/key_script.h"
+#include "platform/headless/key_feed.h"
 #include "platform/host.h"
 
 class ReplayHost final : public platform::Host {
@@ -30,13 +30,10 @@ private:
     template <typename Call>
     void Serve(Call call);
     void HandleViewerKeys();
-    void PressNextKey();
     void Pause();
 
     platform::Host& window_;
-    std::vector<platform::headless::ScriptKey> keys_;
-    std::size_t nextKey_ = 0;
+    platform::headless::KeyFeed keys_;
     std::deque<platform::KeyEvent> viewerKeys_;
     bool stepNow_ = false;
-    int idlePolls_ = 0;
 };

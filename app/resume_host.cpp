@@ -4,20 +4,21 @@
 // replays as it was played.
 #include "app/resume_host.h"
 
-#include "platform/headless/headless_host.h"
+
+namespace {
+
+// Takes the keys already waiting off the keyboard.
+std::deque<platform::KeyEvent> TakeWaitingKeys() {
+    std::deque<platform::KeyEvent> waiting;
+    waiting.swap(platform::Keys());
+    return waiting;
+}
+
+}  // namespace
 
 ResumeHost::ResumeHost(platform::Host& live, std::vector<platform::headless::ScriptKey> journalKeys)
-    : live_(live), keys_(std::move(journalKeys)) {
-    auto& waiting = platform::Keys();
-    typedMeanwhile_.assign(waiting.begin(), waiting.end());
-    waiting.clear();
-    if (keys_.empty()) {
-        phase_ = Phase::CatchUp;
-        platform::Keys().assign(typedMeanwhile_.begin(), typedMeanwhile_.end());
-        return;
-    }
-    // A key typed ahead before anything was read is simply waiting at the start.
-    if (keys_[0].ahead && !keys_[0].isBreak) waiting.push_back(keys_[nextKey_++].key);
+    : live_(live), typedMeanwhile_(TakeWaitingKeys()), keys_(std::move(journalKeys)) {
+    if (keys_.Empty() && platform::Keys().empty()) EndReplay();   // nothing to replay
 }
 
 double ResumeHost::Now() { return phase_ == Phase::Live ? live_.Now() + offset_ : now_; }
@@ -27,28 +28,14 @@ void ResumeHost::SleepUntil(double deadline) {
     else if (deadline > now_) now_ = deadline;
 }
 
-void ResumeHost::PressNextKey() {
-    idlePolls_ = 0;
-    const platform::headless::ScriptKey& next = keys_[nextKey_++];
-    if (next.isBreak) platform::Break();
-    platform::Keys().push_back(next.key);
-}
-
 void ResumeHost::PollEvents() {
-    if (phase_ != Phase::Replay) {
-        live_.PollEvents();
-        return;
-    }
-    if (!platform::Keys().empty()) {
-        idlePolls_ = 0;
-        return;
-    }
-    if (++idlePolls_ >= platform::headless::PollsThatMeanWaiting && nextKey_ < keys_.size()) PressNextKey();
+    if (phase_ != Phase::Replay) live_.PollEvents();
+    else if (keys_.PolledEmpty() && !keys_.Empty()) keys_.Press();
 }
 
 void ResumeHost::WaitForKeyEvent() {
     if (phase_ == Phase::Replay) {
-        while (platform::Keys().empty() && nextKey_ < keys_.size()) PressNextKey();
+        while (platform::Keys().empty() && !keys_.Empty()) keys_.Press();
         if (!platform::Keys().empty()) return;
         EndReplay();   // the last key of the journal did not reach the game
     }
@@ -64,10 +51,8 @@ void ResumeHost::KeyWasRead() {
         live_.KeyWasRead();
         return;
     }
-    idlePolls_ = 0;
-    if (nextKey_ < keys_.size()) {
-        if (keys_[nextKey_].ahead) PressNextKey();
-    } else if (platform::Keys().empty()) {
+    keys_.KeyWasRead();
+    if (keys_.Empty() && platform::Keys().empty()) {
         EndReplay();
         // Keys typed during the replay wait as if typed ahead; else the real
         // host learns that a key was read, as it would have in play.

@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/headless/key_script.h"
+#include "platform/headless/key_feed.h"
 #include "platform/host.h"
 
 class ResumeHost final : public platform::Host {
@@ -36,16 +36,13 @@ private:
     // on to its next key wait. Live: everything goes to the real host.
     enum class Phase { Replay, CatchUp, Live };
 
-    void PressNextKey();
     void EndReplay();
     void GoLive();
 
     platform::Host& live_;
-    std::vector<platform::headless::ScriptKey> keys_;
-    std::size_t nextKey_ = 0;
     std::deque<platform::KeyEvent> typedMeanwhile_;
+    platform::headless::KeyFeed keys_;
     Phase phase_ = Phase::Replay;
     double now_ = 0;        // the virtual clock until the game goes live
     double offset_ = 0;     // live: game time = the real host's time + offset
-    int idlePolls_ = 0;
 };
