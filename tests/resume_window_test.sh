@@ -81,7 +81,9 @@ timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$za
 status=$?
 (( status == 77 )) && exit 77
 (( status == 0 )) || { echo "FAILED: the window run did not finish (status $status)"; cat "$work/zabro.out" 2>/dev/null; exit 1; }
-grep -q '^Ann{Enter}$' "$work/journal.txt" || { echo "FAILED: the journal lacks the keys typed:"; cat "$work/journal.txt"; exit 1; }
+# Keys typed faster than the game reads them are written {ahead}.
+sed 's/{ahead}//g' "$work/journal.txt" | grep -q '^Ann{Enter}$' ||
+  { echo "FAILED: the journal lacks the keys typed:"; cat "$work/journal.txt"; exit 1; }
 
 # As in window_test.sh: compare at 640 x 350, counting only pixels that
 # differ by more than the window's smoothing could make.
