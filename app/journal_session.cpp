@@ -8,6 +8,7 @@
 #include "app/replay_host.h"
 #include "app/resume.h"
 #include "app/resume_host.h"
+#include "platform/console.h"
 #include "platform/program.h"
 #include "rules/game_loop.h"
 
@@ -94,6 +95,7 @@ int PlayInWindow(platform::Host& window, const CommandLine& line) {
     std::optional<Journal> resumed = OfferUnfinished(store, line, windowClosed);
     platform::SetHost(nullptr);
     if (windowClosed) {
+        TextMode(CO80);   // no question is left behind as the closing text
         window.Finish(0);
         return 0;
     }
