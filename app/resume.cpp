@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
+#include "app/resume_host.h"
 #include "frontend/setup.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "app/resume_host.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "rules/game_loop.h"
