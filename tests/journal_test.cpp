@@ -56,13 +56,24 @@ protected:
         folder_ = fs::path(testing::TempDir()) / ("journal_" + std::string(info->name()) + "_" + std::to_string(getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        setenv("XDG_STATE_HOME", folder_.c_str(), 1);
-        setenv("HOME", folder_.c_str(), 1);
+        for (auto& [name, value] : saved_) {
+            if (const char* now = std::getenv(name)) value = now;
+            setenv(name, folder_.c_str(), 1);
+        }
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name, value->c_str(), 1);
+            else unsetenv(name);
+        }
+        fs::remove_all(folder_);
+    }
 
     fs::path State() const { return folder_ / "zabro"; }
     fs::path folder_;
+
+private:
+    std::pair<const char*, std::optional<std::string>> saved_[2] = {{"XDG_STATE_HOME", {}}, {"HOME", {}}};
 };
 
 struct GameRun {
