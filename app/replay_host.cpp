@@ -58,8 +58,7 @@ void ReplayHost::PollEvents() {
 void ReplayHost::WaitForKeyEvent() {
     if (keys_.Empty()) {
         // The journal is over: its last screen stays until a key.
-        stepNow_ = false;
-        while (!stepNow_) SleepUntil(window_.Now() + ServeEveryMs);
+        Serve([&] { window_.WaitForKeyEvent(); });
         throw platform::ProgramEnd{0};
     }
     Pause();

@@ -17,6 +17,7 @@
 #include "app/journal_session.h"
 #include "app/journal_store.h"
 #include "app/resume.h"
+#include "app/replay_host.h"
 #include "app/resume_host.h"
 #include "app/state_json.h"
 #include "platform/headless/headless_host.h"
@@ -216,6 +217,25 @@ TEST_F(Resume, TheJournalHoldsReadKeysWithTheirAheadMarks) {
     // The hidden quit: Esc with "=" waiting behind it.
     Play({5, {}, {}}, "{Esc}{ahead}=", nullptr, path);
     EXPECT_EQ(ReadFile(path), "{# zabro 2.0}\n{# seed 5}\n{Esc}{ahead}=");
+}
+
+// Watching a journal: the same game, each key after a pause long enough to
+// see what it answers, and its last screen kept until the viewer's key.
+TEST_F(Resume, AWatchedJournalPlaysTheSameGameAtAWatchablePace) {
+    const std::string keys = "Ann{Enter}Bob{Enter}{Enter}x{ahead}yyx";
+    const GameRun played = Play({5, {10}, {}}, keys);
+    StartFreshRun({5, {10}, {}});
+    platform::headless::HeadlessHost window({});   // the viewer types nothing
+    ReplayHost replay(window, Keys(keys));
+    platform::SetHost(&replay);
+    const int status = RunProgram(RunGame);
+    platform::SetHost(nullptr);
+    EXPECT_EQ(status, 3);   // still waiting on the last screen when the viewer's keys ran out
+    EXPECT_EQ(GameStateJson(), played.state);
+    EXPECT_TRUE(Screen() == played.screen);
+    const double paused = 700.0 * (Keys(keys).size() - 1);   // all but the typed-ahead one
+    EXPECT_GE(window.Now(), std::stod(played.trace.back()) + paused);
+    platform::ResetRuntime();
 }
 
 // --- Reading journals -------------------------------------------------------
