@@ -106,16 +106,20 @@ std::string ParseJournal(std::string_view text, Journal& journal) {
     return {};
 }
 
-std::string ReadJournalFile(const std::string& path, Journal& journal) {
+bool ReadWholeFile(const std::string& path, std::string& text) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::string("cannot be read: ") + std::strerror(errno);
-    std::string text;
+    if (!file) return false;
     char buffer[8192];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    bool failed = std::ferror(file) != 0;
+    bool failed = std::ferror(file) != 0;   // a folder opens but does not read
     std::fclose(file);
-    if (failed) return "cannot be read";
+    return !failed;
+}
+
+std::string ReadJournalFile(const std::string& path, Journal& journal) {
+    std::string text;
+    if (!ReadWholeFile(path, text)) return std::string("cannot be read: ") + std::strerror(errno);
     return ParseJournal(text, journal);
 }
 

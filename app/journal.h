@@ -42,6 +42,8 @@ std::string JournalHeader(const JournalSettings& settings);
 // Reads a journal; returns what is wrong with it ("is empty", "is cut short",
 // "is damaged: ...", "was written by zabro 1.0"), or "" when it is good.
 std::string ParseJournal(std::string_view text, Journal& journal);
+// Reads a whole file into text; false when it cannot be read (errno set).
+bool ReadWholeFile(const std::string& path, std::string& text);
 // Reads a journal file; "" when good, else what is wrong as above (or that
 // it cannot be read).
 std::string ReadJournalFile(const std::string& path, Journal& journal);

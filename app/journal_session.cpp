@@ -22,13 +22,21 @@ int RunWith(platform::Host& host) {
     return status;
 }
 
+// Files the unfinished journal away before a new game starts; if that fails
+// the new game must not write into it, and goes unsaved.
+void FileAway(JournalStore& store, std::string (JournalStore::*move)()) {
+    if (!(store.*move)().empty()) return;
+    std::fprintf(stderr, "zabro: cannot move '%s' away; this game will not be saved\n", store.Unfinished().c_str());
+    store.Drop();
+}
+
 // The unfinished journal, checked and (unless --new or --resume says) put to
 // the player; its keys when the game is to be resumed.
 std::optional<Journal> OfferUnfinished(JournalStore& store, const CommandLine& line, bool& windowClosed) {
     windowClosed = false;
     if (!store.HasUnfinished()) return std::nullopt;
     if (line.newGame) {
-        store.MoveToAbandoned();
+        FileAway(store, &JournalStore::MoveToAbandoned);
         return std::nullopt;
     }
     Journal journal;
@@ -38,7 +46,7 @@ std::optional<Journal> OfferUnfinished(JournalStore& store, const CommandLine& l
         check = CheckJournal(journal);
         wrong = check.wrong;
         if (check.finished) {
-            store.MoveToLastGame();
+            FileAway(store, &JournalStore::MoveToLastGame);
             return std::nullopt;
         }
     }
@@ -58,21 +66,10 @@ std::optional<Journal> OfferUnfinished(JournalStore& store, const CommandLine& l
         return std::nullopt;
     }
     if (answer == ResumeAnswer::No) {
-        store.MoveToAbandoned();
+        FileAway(store, &JournalStore::MoveToAbandoned);
         return std::nullopt;
     }
     return journal;
-}
-
-std::string ReadWhole(const std::string& path) {
-    std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[8192];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
 }
 
 }  // namespace
@@ -107,7 +104,8 @@ int PlayInWindow(platform::Host& window, const CommandLine& line) {
     if (!line.recordPath.empty() && writer.AddFile(line.recordPath, true, false, false) && resumed) {
         // The record holds the whole game: what was played before, then on.
         writer.Close();
-        std::string before = ReadWhole(store.Unfinished());
+        std::string before;
+        ReadWholeFile(store.Unfinished(), before);
         if (std::FILE* file = std::fopen(line.recordPath.c_str(), "wb")) {
             std::fwrite(before.data(), 1, before.size(), file);
             std::fclose(file);
