@@ -119,6 +119,14 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
                                                            : line.statePath;
             path = text;
             headlessOnly.push_back(argument);
+        } else if (argument == "--new" || argument == "--resume") {
+            error = noValue();
+            (argument == "--new" ? line.newGame : line.resumeGame) = true;
+            windowOnly.push_back(argument);
+        } else if (argument == "--record" || argument == "--replay") {
+            if (error = value(text); error.empty() && text.empty())
+                error = "option '" + argument + "' needs a file name";
+            (argument == "--record" ? line.recordPath : line.replayPath) = text;
         } else if (argument.starts_with("-") && argument != "-") {
             error = "unknown option '" + argument + "'";
         } else {
@@ -132,6 +140,12 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     if (!line.headless && !headlessOnly.empty()) return headlessOnly.front() + " needs --headless";
     if (line.headless && !windowOnly.empty())
         return windowOnly.front() + " is for the window, not --headless";
+    if (line.newGame && line.resumeGame) return "--new and --resume exclude each other";
+    if (!line.replayPath.empty()) {
+        if (keysFile || keysText) return "--replay plays its own keys: no --keys or --keys-text with it";
+        if (line.seed || !line.deck.empty()) return "--replay takes the seed and deck from its journal";
+        if (line.newGame || line.resumeGame) return "--replay plays a journal, not a new or resumed game";
+    }
     std::string script;
     if (keysText) script = *keysText;
     if (keysFile) {
@@ -146,7 +160,7 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
 std::string PrepareOutputFiles(const CommandLine& line) {
     std::vector<std::string> created;
     for (const std::string* path :
-         {&line.tracePath, &line.screenshotPath, &line.audioPath, &line.statePath}) {
+         {&line.tracePath, &line.screenshotPath, &line.audioPath, &line.statePath, &line.recordPath}) {
         if (path->empty()) continue;
         bool existed = access(path->c_str(), F_OK) == 0;
         std::FILE* file = std::fopen(path->c_str(), "ab");   // creates, keeps what is there
@@ -159,7 +173,7 @@ std::string PrepareOutputFiles(const CommandLine& line) {
         if (!existed) created.push_back(*path);
     }
     for (const std::string* path :
-         {&line.tracePath, &line.screenshotPath, &line.audioPath, &line.statePath}) {
+         {&line.tracePath, &line.screenshotPath, &line.audioPath, &line.statePath, &line.recordPath}) {
         if (path->empty()) continue;
         if (std::FILE* file = std::fopen(path->c_str(), "wb")) std::fclose(file);
     }
@@ -182,6 +196,12 @@ Options:
   --scale N           window size as N times 640 x 480 (1..8)
   --headless          no window and no audio device: virtual clock, scripted
                       keys
+  --new               start a new game even if one was left unfinished (the
+                      window keeps a journal of every game to resume it)
+  --resume            resume an unfinished game without asking
+  --record FILE       also write the game's journal to FILE
+  --replay FILE       play a journal back: in the window at a watchable pace
+                      (any key steps on, Esc ends), or headless like --keys
 
 Headless options:
   --keys FILE         the key script ('-' reads standard input)
@@ -194,7 +214,11 @@ Headless options:
 Key script: every character is one key press, except {Enter} {Esc}
 {Backspace} {Tab} {Ctrl-C} {F1}..{F10} {Up} {Down} {Left} {Right},
 {Break} (Ctrl-Break), {ahead} (the next key is typed ahead) and {{ for '{'.
-Line ends are ignored.
+Line ends are ignored. A journal also uses {Home} {End} {PgUp} {PgDn} {Ins}
+{Del}, {Ctrl-A}..{Ctrl-Z}, and {# remarks} for its settings.
+
+Journals of window games are kept in $XDG_STATE_HOME/zabro (else
+~/.local/state/zabro): unfinished-game, last-game, abandoned-game.
 
 Exit status: 0 at every normal end, 2 bad usage, 3 the key script ran out
 (headless), otherwise the number of the run-time error.

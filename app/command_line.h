@@ -18,6 +18,10 @@ struct CommandLine {
     std::vector<int> deck;
     std::vector<platform::headless::ScriptKey> keys;
     std::string screenshotPath, tracePath, audioPath, statePath;
+    // Journals: --new, --resume (window), --record FILE, --replay FILE.
+    bool newGame = false;
+    bool resumeGame = false;
+    std::string recordPath, replayPath;
 };
 
 inline constexpr const char* ProgramVersion = "2.0";

@@ -2,10 +2,13 @@
 // runs the game, and hands back its exit status.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/journal.h"
+#include "app/journal_session.h"
 #include "app/state_json.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
@@ -62,14 +65,21 @@ int BadUsageExit(const std::string& what) {
     return BadUsage;
 }
 
-int RunHeadless(const CommandLine& line) {
+int RunHeadless(const CommandLine& line, const Journal* replay) {
     platform::headless::HeadlessOptions options;
-    options.script = line.keys;
+    options.script = replay ? replay->keys : line.keys;
     options.tracePath = line.tracePath;
     options.screenshotPath = line.screenshotPath;
     options.audioPath = line.audioPath;
     options.statePath = line.statePath;
     options.stateJson = GameStateJson;
+    // A recorded game needs a seed to replay from; without --record the
+    // shuffles follow the clock as ever.
+    JournalSettings settings = replay ? replay->settings : JournalSettings{};
+    std::optional<RecordTo> record;
+    if (!replay && !line.recordPath.empty()) settings = NewGameSettings(line);
+    if (replay || !line.recordPath.empty()) platform::ConfigureRandom({settings.seed, settings.deck});
+    if (!line.recordPath.empty()) record.emplace(line.recordPath, settings);
     platform::headless::HeadlessHost host(std::move(options));
     platform::SetHost(&host);
     int status = RunProgram(RunGame);
@@ -86,16 +96,13 @@ void ApplyWindowOptions(platform::sdl::Options& options, const CommandLine& line
 }
 #endif
 
-int RunInWindow([[maybe_unused]] const CommandLine& line) {
+int RunInWindow([[maybe_unused]] const CommandLine& line, [[maybe_unused]] const Journal* replay) {
 #ifdef ZABRO_HAS_WINDOW
     platform::sdl::Options options{};
     ApplyWindowOptions(options, line);
     std::unique_ptr<platform::Host> host = platform::sdl::CreateHost(options);
     if (!host) return NoWindow;   // the backend has said why
-    platform::SetHost(host.get());
-    int status = RunProgram(RunGame);
-    host->Finish(status);
-    platform::SetHost(nullptr);
+    int status = replay ? ReplayInWindow(*host, *replay, line) : PlayInWindow(*host, line);
     host.reset();
     // The closing text stays in the terminal once the window is gone.
     std::vector<std::string> lines = platform::TextScreenLines();
@@ -123,9 +130,16 @@ int main(int argc, char** argv) {
         std::printf("zabro %s\n", ProgramVersion);
         return 0;
     }
+    std::optional<Journal> replay;
+    if (!line.replayPath.empty()) {
+        replay.emplace();
+        if (std::string wrong = ReadJournalFile(line.replayPath, *replay); !wrong.empty())
+            return BadUsageExit("the journal '" + line.replayPath + "' " + wrong);
+    }
     if (std::string error = PrepareOutputFiles(line); !error.empty()) return BadUsageExit(error);
 
     platform::ResetRuntime();
     platform::ConfigureRandom({line.seed, line.deck});
-    return line.headless ? RunHeadless(line) : RunInWindow(line);
+    const Journal* journal = replay ? &*replay : nullptr;
+    return line.headless ? RunHeadless(line, journal) : RunInWindow(line, journal);
 }

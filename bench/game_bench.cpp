@@ -14,6 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/journal.h"
+#include "app/resume.h"
+#include "app/resume_host.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "tests/soak/soak_game.h"
@@ -168,6 +171,55 @@ void FullFourPlayerGame(benchmark::State& state) {
     }
 }
 BENCHMARK(FullFourPlayerGame)->ArgName("trace")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The journal of the panel reader's four-player game for seed 1, without the
+// last key read (the winning one), so that the game is unfinished; `percent`
+// keeps only that share of its keys.
+Journal UnfinishedJournal(int percent) {
+    const std::string script = PlayerKeys(1);
+    Journal journal;
+    journal.settings.seed = 1;
+    platform::SetKeyReadHook([&journal](const platform::KeyRead& read) {
+        journal.keys.push_back({read.key, read.ahead, read.isBreak});
+    });
+    soak::PlayOptions options;
+    options.seed = 1;
+    options.checkEveryTurn = false;
+    soak::PlayGame(script, options);
+    platform::SetKeyReadHook(nullptr);
+    journal.keys.pop_back();
+    journal.keys.resize(journal.keys.size() * static_cast<std::size_t>(percent) / 100);
+    return journal;
+}
+
+// Resuming an unfinished game as the window does, from the journal read to
+// the live screen: the check that replays it for the question (who played,
+// cards drawn), then the replay on the virtual clock up to the first key wait
+// after its last key, where the window would take over.
+void ResumeFourPlayerGame(benchmark::State& state) {
+    const Journal journal = UnfinishedJournal(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const JournalCheck check = CheckJournal(journal);
+        if (!check.wrong.empty()) {
+            state.SkipWithError(("the journal " + check.wrong).c_str());
+            break;
+        }
+        StartFreshRun(journal.settings);
+        platform::SetHost(nullptr);   // the stand-in host stops the run at the live screen
+        ResumeHost resume(platform::CurrentHost(), journal.keys);
+        platform::SetHost(&resume);
+        RunProgram(RunGame);
+        platform::SetHost(nullptr);
+        if (!resume.Live()) {
+            state.SkipWithError("the replay did not reach the live screen");
+            break;
+        }
+        benchmark::DoNotOptimize(game.cardsDrawn);
+    }
+    platform::ResetRuntime();
+    state.counters["keys"] = static_cast<double>(journal.keys.size());
+}
+BENCHMARK(ResumeFourPlayerGame)->ArgName("percent")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 #ifdef ZABRO_BENCH_WINDOW
 // The game's Delay(250) in the window: how far each wait's real length is

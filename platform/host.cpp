@@ -35,6 +35,7 @@ StandInHost standIn;
 Host* currentHost = nullptr;
 std::deque<KeyEvent> keys;
 std::function<void(double, const std::string&)> traceSink;
+bool windowClosed = false;
 
 }  // namespace
 
@@ -54,10 +55,16 @@ void Host::RealTimeOfDay(int& h, int& m, int& s, int& hund) {
 void SetHost(Host* host) { currentHost = host; }
 Host& CurrentHost() { return currentHost ? *currentHost : standIn; }
 std::deque<KeyEvent>& Keys() { return keys; }
-void Break() { throw ProgramEnd{0}; }
+void Break(bool closed) {
+    windowClosed = closed;
+    if (!closed) detail::NoteKeyRead(KeyRead{{}, false, true});
+    throw ProgramEnd{0};
+}
+bool WindowClosed() { return windowClosed; }
 
 void ResetRuntime() {
     keys.clear();
+    windowClosed = false;
     detail::ResetKeyboard();
     detail::ResetClock();
     detail::ResetSpeaker();

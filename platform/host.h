@@ -83,8 +83,22 @@ struct KeyEvent {
 std::deque<KeyEvent>& Keys();
 
 // Ctrl-Break (or a closed window): ends the program at once through the exit
-// chain, status 0.
-[[noreturn]] void Break();
+// chain, status 0. A closed window is not the player's choice to end the
+// game, so its game may be resumed: WindowClosed tells the two apart.
+[[noreturn]] void Break(bool windowClosed = false);
+bool WindowClosed();
+
+// One key the game read (a discarded key is never one), or a Ctrl-Break.
+// ahead: the key was already waiting, with no look at an empty keyboard since
+// the key before it was read, so a replay must type it right after that key.
+struct KeyRead {
+    KeyEvent key;
+    bool ahead = false;
+    bool isBreak = false;
+};
+// Called for every key the game reads and for Ctrl-Break (not for a closed
+// window); the journal of a game is written from here. nullptr for none.
+void SetKeyReadHook(std::function<void(const KeyRead&)> hook);
 
 // The visible picture as 640 x 350 palette indices: the visual page in
 // graphics mode, the text screen in 8 x 14 cells in text mode.

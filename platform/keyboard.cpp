@@ -2,6 +2,7 @@
 // extended key is read as 0 and then its scan code, as the game expects.
 #include "platform/keyboard.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,11 @@ namespace {
 
 // The scan code still to be read after the 0 of an extended key.
 std::optional<std::uint8_t> pendingScan;
+
+// Whether the game has found the keyboard empty (or emptied it) since it last
+// read a key: a key read while this is false was typed ahead.
+bool lookedAtEmptyKeyboard = true;
+std::function<void(const platform::KeyRead&)> keyReadHook;
 
 void TraceKey(const char* kind, platform::KeyEvent key) {
     if (!platform::Tracing()) return;
@@ -32,17 +38,32 @@ platform::KeyEvent TakeKey(const char* traceKind) {
     return key;
 }
 
+void NoteEmpty() {
+    if (platform::Keys().empty()) lookedAtEmptyKeyboard = true;
+}
+
 }  // namespace
 
-void platform::detail::ResetKeyboard() { pendingScan.reset(); }
+void platform::detail::ResetKeyboard() {
+    pendingScan.reset();
+    lookedAtEmptyKeyboard = true;
+}
+
+void platform::SetKeyReadHook(std::function<void(const KeyRead&)> hook) { keyReadHook = std::move(hook); }
+
+void platform::detail::NoteKeyRead(const KeyRead& read) {
+    if (keyReadHook) keyReadHook(read);
+}
 
 bool KeyPressed() {
     platform::CurrentHost().PollEvents();
+    if (!pendingScan) NoteEmpty();
     return pendingScan.has_value() || !platform::Keys().empty();
 }
 
 void WaitForKey() {
     if (pendingScan) return;
+    NoteEmpty();
     while (platform::Keys().empty()) platform::CurrentHost().WaitForKeyEvent();
 }
 
@@ -55,6 +76,8 @@ char ReadKey() {
     WaitForKey();
     platform::KeyEvent key = TakeKey("key");
     if (key.ch == 0) pendingScan = key.scan;
+    platform::detail::NoteKeyRead({key, !lookedAtEmptyKeyboard, false});
+    lookedAtEmptyKeyboard = false;
     platform::CurrentHost().KeyWasRead();
     return key.ch;
 }
@@ -73,6 +96,7 @@ void DiscardKeys() {
         TakeKey("discard");
         platform::CurrentHost().KeyWasRead();
     }
+    lookedAtEmptyKeyboard = true;
 }
 
 std::string ReadLine(int maxLength) {

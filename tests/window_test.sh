@@ -31,7 +31,9 @@ names='Ann{Enter}Bob{Enter}{Enter}' credits='x' options='yy' draw='x'
 cat >"$work/in_window.sh" <<'INNER'
 set -uo pipefail
 zabro="$1" seed="$2" deck="$3" work="$4"
-SDL_AUDIODRIVER=dummy "$zabro" --scale 1 --seed "$seed" --deck "$deck" >"$work/zabro.out" 2>&1 &
+# The window keeps a journal of its game: in the test's own folder.
+XDG_STATE_HOME="$work/state" HOME="$work/home" SDL_AUDIODRIVER=dummy \
+  "$zabro" --scale 1 --seed "$seed" --deck "$deck" >"$work/zabro.out" 2>&1 &
 pid=$!
 # The visible window of that name, the newest if the backend made more than
 # one on its way to a renderer.

@@ -10,10 +10,6 @@
 namespace platform::headless {
 namespace {
 
-// A game that keeps asking whether a key is waiting, without reading one,
-// is waiting for a key even if it never says so through WaitForKey.
-constexpr int PollsThatMeanWaiting = 1000;
-
 // The speaker timeline of a finished run, emptied, for the next run to fill:
 // a game makes tens of thousands of speaker changes, and whole games played
 // one after another in one process would otherwise fault in fresh memory
@@ -39,7 +35,8 @@ std::string FormatTime(double ms) {
     return out;
 }
 
-HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options)) {
+HeadlessHost::HeadlessHost(HeadlessOptions options)
+    : options_(std::move(options)), keys_(std::move(options_.script)) {
     speaker_.swap(spareTimeline);
     if (!options_.tracePath.empty()) {
         trace_ = std::fopen(options_.tracePath.c_str(), "wb");
@@ -51,9 +48,6 @@ HeadlessHost::HeadlessHost(HeadlessOptions options) : options_(std::move(options
     int h, m, s, hund;
     Host::RealTimeOfDay(h, m, s, hund);
     startOfDayMs_ = ((h * 60.0 + m) * 60.0 + s) * 1000.0 + hund * 10.0;
-    // A key typed ahead before anything was read is simply waiting at the start.
-    if (!options_.script.empty() && options_.script[0].ahead && !options_.script[0].isBreak)
-        Keys().push_back(options_.script[nextKey_++].key);
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -77,33 +71,23 @@ void HeadlessHost::SleepUntil(double deadline) {
 }
 
 void HeadlessHost::PressNextKey() {
-    idlePolls_ = 0;
-    if (nextKey_ >= options_.script.size()) {
+    if (keys_.Empty()) {
         stopped_ = true;
         TraceEvent("stop");
         throw ScriptExhausted{};
     }
-    const ScriptKey& next = options_.script[nextKey_++];
-    if (next.isBreak) Break();
-    Keys().push_back(next.key);
+    keys_.Press();
 }
 
 void HeadlessHost::PollEvents() {
-    if (!Keys().empty()) {
-        idlePolls_ = 0;
-        return;
-    }
-    if (++idlePolls_ >= PollsThatMeanWaiting) PressNextKey();
+    if (keys_.PolledEmpty()) PressNextKey();
 }
 
 void HeadlessHost::WaitForKeyEvent() {
     while (Keys().empty()) PressNextKey();
 }
 
-void HeadlessHost::KeyWasRead() {
-    idlePolls_ = 0;
-    if (nextKey_ < options_.script.size() && options_.script[nextKey_].ahead) PressNextKey();
-}
+void HeadlessHost::KeyWasRead() { keys_.KeyWasRead(); }
 
 void HeadlessHost::SpeakerOn(int hz, double at) { speaker_.emplace_back(at, hz); }
 void HeadlessHost::SpeakerOff(double at) { speaker_.emplace_back(at, 0); }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/headless/key_feed.h"
 #include "platform/headless/key_script.h"
 #include "platform/host.h"
 
@@ -56,10 +57,9 @@ private:
     void WriteTraceLine(double t, const std::string& line);
 
     HeadlessOptions options_;
+    KeyFeed keys_;
     std::FILE* trace_ = nullptr;
     double now_ = 0;
-    std::size_t nextKey_ = 0;
-    int idlePolls_ = 0;
     bool stopped_ = false;
     bool finished_ = false;
     std::vector<std::pair<double, int>> speaker_;

@@ -21,7 +21,28 @@ constexpr NamedKey NamedKeys[] = {
     {"F4", 0, 62},      {"F5", 0, 63},      {"F6", 0, 64},       {"F7", 0, 65},
     {"F8", 0, 66},      {"F9", 0, 67},      {"F10", 0, 68},      {"Up", 0, 72},
     {"Down", 0, 80},    {"Left", 0, 75},    {"Right", 0, 77},
+    // The rest of the keyboard's extended keys, which a journal of a window
+    // game may hold.
+    {"Home", 0, 71},    {"End", 0, 79},     {"PgUp", 0, 73},     {"PgDn", 0, 81},
+    {"Ins", 0, 82},     {"Del", 0, 83},
 };
+
+// {Ctrl-A} .. {Ctrl-Z}: the control codes 1..26 that a window game's journal
+// may hold (Ctrl-J is 10, which as a character would be a line end).
+bool ParseCtrlLetter(std::string_view name, char& ch) {
+    if (name.size() != 6 || !name.starts_with("Ctrl-") || name[5] < 'A' || name[5] > 'Z') return false;
+    ch = static_cast<char>(name[5] - 'A' + 1);
+    return true;
+}
+
+void AppendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
 
 // Decodes one UTF-8 code point at text[i], advancing i; -1 when malformed.
 long DecodeUtf8(std::string_view text, std::size_t& i) {
@@ -66,6 +87,7 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
             if (close == std::string_view::npos) return "'{' without a closing '}'";
             std::string_view name = text.substr(i + 1, close - i - 1);
             i = close + 1;
+            if (name.starts_with('#')) continue;   // a remark
             if (name == "ahead") {
                 if (ahead) return "{ahead} twice before one key";
                 ahead = true;
@@ -73,7 +95,7 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
             }
             if (name == "Break") {
                 key.isBreak = true;
-            } else {
+            } else if (!ParseCtrlLetter(name, key.key.ch)) {
                 const NamedKey* found = nullptr;
                 for (const auto& named : NamedKeys)
                     if (named.name == name) found = &named;
@@ -99,6 +121,20 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
     }
     if (ahead) return "{ahead} at the end, with no key after it";
     return {};
+}
+
+std::string FormatScriptKey(const ScriptKey& key) {
+    std::string out = key.ahead ? "{ahead}" : "";
+    if (key.isBreak) return out + "{Break}";
+    const auto ch = static_cast<unsigned char>(key.key.ch);
+    for (const auto& named : NamedKeys)
+        if (named.ch == key.key.ch && (ch != 0 || named.scan == key.key.scan))
+            return out + "{" + std::string(named.name) + "}";
+    if (ch == 0) return {};   // an extended key without a name
+    if (ch == '{') return out + "{{";
+    if (ch <= 26) return out + "{Ctrl-" + static_cast<char>('A' + ch - 1) + "}";
+    AppendUtf8(out, ch);
+    return out;
 }
 
 }  // namespace platform::headless

@@ -18,6 +18,10 @@ struct ScriptKey {
 };
 
 // Parses a UTF-8 key script into keys; returns what is wrong, or "" when good.
+// {# ...} is a remark and no key.
 std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys);
+// One key as a script writes it ("{ahead}{Esc}", "a", "{{"); "" for an
+// extended key the script has no name for.
+std::string FormatScriptKey(const ScriptKey& key);
 
 }  // namespace platform::headless

@@ -129,7 +129,7 @@ public:
             Serve();
             if (!Keys().empty()) return;
             // A closed window brings no more keys.
-            if (windowClosed_) Break();
+            if (windowClosed_) Break(true);
             SDL_Event event;
             if (WaitForEvent(event)) Handle(event);
         }
@@ -181,7 +181,7 @@ private:
     void EndIfBroken() {
         if (!breakPending_) return;
         breakPending_ = false;
-        Break();
+        Break(windowClosed_);
     }
 
     void Handle(const SDL_Event& event) {

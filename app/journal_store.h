@@ -1,0 +1,45 @@
+// Where the journals of window games live: $XDG_STATE_HOME/zabro/ (else
+// ~/.local/state/zabro/). The game being played, or left unfinished, is
+// `unfinished-game`; a game that ended is moved to `last-game`; one the
+// player chose not to resume to `abandoned-game`; a journal that cannot be
+// resumed to `damaged-game` (then `damaged-game.1`, ...: none is ever
+// overwritten). A lock keeps a second window from writing the same journal.
+#pragma once
+
+#include <string>
+
+class JournalStore {
+public:
+    JournalStore() = default;
+    ~JournalStore();
+    JournalStore(const JournalStore&) = delete;
+    JournalStore& operator=(const JournalStore&) = delete;
+
+    // Finds or creates the folder and takes its lock; returns what went
+    // wrong (the game is then played without a journal), or "".
+    std::string Open();
+    // For tests: the folder given instead of the one the environment names.
+    std::string OpenAt(const std::string& folder);
+
+    // Lets go of the folder and its lock: no journal is kept.
+    void Drop();
+
+    const std::string& Folder() const { return folder_; }
+    std::string Unfinished() const { return folder_ + "/unfinished-game"; }
+    bool HasUnfinished() const;
+    // Moves the unfinished journal away: to last-game (the game ended), to
+    // abandoned-game (not resumed; both replace an older one) or aside to a
+    // fresh damaged-game name. Returns the new path, "" when it failed.
+    std::string MoveToLastGame();
+    std::string MoveToAbandoned();
+    std::string MoveAside();
+
+private:
+    std::string MoveTo(const std::string& name);
+
+    std::string folder_;
+    int lockFd_ = -1;
+};
+
+// $XDG_STATE_HOME/zabro, else $HOME/.local/state/zabro; "" when neither is set.
+std::string StateFolder();

@@ -1,0 +1,528 @@
+// Journals: a game cut off anywhere and resumed from its journal goes on
+// exactly as if it had never stopped; every kind of bad journal is put aside
+// with one clear line and a new game starts; the folder of journals and its
+// lock. The "window" here is a headless host, typing what a player would.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/journal.h"
+#include "app/journal_session.h"
+#include "app/journal_store.h"
+#include "app/resume.h"
+#include "app/replay_host.h"
+#include "app/resume_host.h"
+#include "app/state_json.h"
+#include "platform/headless/headless_host.h"
+#include "platform/program.h"
+#include "rules/game_loop.h"
+#include "tests/soak/soak_game.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::headless::ScriptKey;
+
+std::vector<ScriptKey> Keys(std::string_view script) {
+    std::vector<ScriptKey> keys;
+    std::string error = platform::headless::ParseKeyScript(script, keys);
+    if (!error.empty()) throw std::invalid_argument(error);
+    return keys;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh folder for each test, which is also the state folder the window's
+// game looks in (XDG_STATE_HOME), never the real home.
+class Folder : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::path(testing::TempDir()) / ("journal_" + std::string(info->name()) + "_" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        for (auto& [name, value] : saved_) {
+            if (const char* now = std::getenv(name)) value = now;
+            setenv(name, folder_.c_str(), 1);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name, value->c_str(), 1);
+            else unsetenv(name);
+        }
+        fs::remove_all(folder_);
+    }
+
+    fs::path State() const { return folder_ / "zabro"; }
+    fs::path folder_;
+
+private:
+    std::pair<const char*, std::optional<std::string>> saved_[2] = {{"XDG_STATE_HOME", {}}, {"HOME", {}}};
+};
+
+struct GameRun {
+    int status = -1;
+    std::string state;
+    std::vector<std::uint8_t> screen;
+    std::vector<std::string> trace;
+};
+
+std::vector<std::uint8_t> Screen() {
+    std::vector<std::uint8_t> indices(platform::ScreenWidth * platform::ScreenHeight);
+    platform::RenderVisible(indices);
+    return indices;
+}
+
+// Plays keys headless in this process, as `zabro --headless` would, writing
+// the journal to journalPath (if given); with `resume`, its journal's keys are
+// replayed first and `keys` are what the player types on.
+GameRun Play(const JournalSettings& settings, std::string_view keys, const Journal* resume = nullptr,
+         const std::string& journalPath = "") {
+    GameRun run;
+    StartFreshRun(settings);
+    JournalWriter writer;
+    writer.SetHeader(JournalHeader(settings));
+    if (!journalPath.empty()) writer.AddFile(journalPath, true, false, false);
+    platform::headless::HeadlessOptions options;
+    options.script = Keys(keys);
+    options.traceLine = [&run](const std::string& line) { run.trace.push_back(line); };
+    platform::headless::HeadlessHost headless(std::move(options));
+    std::optional<ResumeHost> resuming;
+    if (resume) resuming.emplace(headless, resume->keys);
+    platform::SetKeyReadHook([&](const platform::KeyRead& read) {
+        if (!resuming || !resuming->Replaying()) writer.Append(read);
+    });
+    platform::Host& host = resuming ? static_cast<platform::Host&>(*resuming) : headless;
+    platform::SetHost(&host);
+    run.status = RunProgram(RunGame);
+    host.Finish(run.status);
+    platform::SetHost(nullptr);
+    platform::SetKeyReadHook(nullptr);
+    run.state = GameStateJson();
+    run.screen = Screen();
+    platform::ResetRuntime();
+    return run;
+}
+
+// The trace after the n-th key the game read.
+std::vector<std::string> TraceAfterKeys(const std::vector<std::string>& trace, std::size_t n) {
+    std::size_t seen = 0, i = 0;
+    for (; i < trace.size() && seen < n; ++i)
+        if (trace[i].find(" key ") != std::string::npos) ++seen;
+    return {trace.begin() + static_cast<std::ptrdiff_t>(i), trace.end()};
+}
+
+// The key script of keys[from, to) as a script again.
+std::string ScriptOf(const std::vector<ScriptKey>& keys, std::size_t from, std::size_t to) {
+    std::string script;
+    for (std::size_t i = from; i < to; ++i) script += platform::headless::FormatScriptKey(keys[i]);
+    return script;
+}
+
+// --- The key property -----------------------------------------------------
+
+class Resume : public Folder {};
+
+// Plays `script` straight through, then cut before each key of `cuts`: the
+// first part stops where its keys run out, and its journal, resumed with the
+// rest of the keys, must end in the same state, on the same screen and with
+// the same trace from the resume point on.
+void ExpectResumesAsPlayed(const JournalSettings& settings, const std::vector<ScriptKey>& keys,
+                           const GameRun& whole, const std::vector<std::size_t>& cuts, const fs::path& journalPath) {
+    for (std::size_t cut : cuts) {
+        SCOPED_TRACE("cut before key " + std::to_string(cut));
+        const GameRun first = Play(settings, ScriptOf(keys, 0, cut), nullptr, journalPath);
+        if (first.status != 3) continue;   // the first part already ended the game
+        Journal journal;
+        ASSERT_EQ(ReadJournalFile(journalPath, journal), "");
+        EXPECT_EQ(journal.settings.seed, settings.seed);
+        const GameRun resumed = Play(settings, ScriptOf(keys, cut, keys.size()), &journal);
+        EXPECT_EQ(resumed.status, whole.status);
+        EXPECT_EQ(resumed.state, whole.state);
+        EXPECT_TRUE(resumed.screen == whole.screen) << "the last screens differ";
+        const auto expected = TraceAfterKeys(whole.trace, journal.keys.size());
+        const auto actual = TraceAfterKeys(resumed.trace, journal.keys.size());
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ(actual[i], expected[i]) << "trace line " << i << " after the resume point";
+    }
+}
+
+// Whole games of careless keys (names, refusals, keys typed ahead, function
+// keys), each cut at the first name, at a typed-ahead key and at random.
+TEST_F(Resume, AGameCutAnywhereAndResumedPlaysOnAsIfNeverStopped) {
+    constexpr int Games = 6, CutsPerGame = 4;
+    for (std::uint32_t seed = 1; seed <= Games; ++seed) {
+        SCOPED_TRACE("game " + std::to_string(seed));
+        const soak::SoakScript script = soak::MakeSoakScript(seed, soak::SetupNumber(seed * 5), 60000);
+        const std::vector<ScriptKey> keys = Keys(script.keys);
+        const JournalSettings settings{seed * 7919u, {}, {}};
+        const GameRun whole = Play(settings, script.keys);
+        ASSERT_EQ(whole.status, 0) << "no winner";
+        std::size_t used = 0;   // the keys the game got to
+        for (const auto& line : whole.trace) used += line.find(" key ") != std::string::npos;
+        std::vector<std::size_t> cuts = {1};
+        for (std::size_t i = 1; i < keys.size() && cuts.size() < 2; ++i)
+            if (keys[i].ahead) cuts.push_back(i);
+        std::mt19937 random(seed);
+        while (cuts.size() < CutsPerGame) cuts.push_back(1 + random() % (used - 1));
+        ExpectResumesAsPlayed(settings, keys, whole, cuts, folder_ / "cut.journal");
+    }
+}
+
+// Short games cut before every key: each way a game ends, an answer typed
+// ahead, and an Esc with a key typed ahead behind it.
+TEST_F(Resume, EveryEndingResumesFromEveryKey) {
+    const char* scripts[] = {
+        "Ann{Enter}{Esc}{ahead}bo{Enter}{Enter}xyyx",
+        "Ann{Enter}Bob{Enter}{Enter}x{ahead}Ny{F4}x{F2}n{F1}x{Esc}y",
+        "Ann{Enter}Bob{Enter}Cy{Enter}{Enter}xyyxx{Break}",
+        "Ann{Enter}{Esc}{ahead}=",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        const std::vector<ScriptKey> keys = Keys(script);
+        const JournalSettings settings{11, {}, {}};
+        const GameRun whole = Play(settings, script);
+        std::vector<std::size_t> cuts;
+        for (std::size_t cut = 1; cut < keys.size(); ++cut) cuts.push_back(cut);
+        ExpectResumesAsPlayed(settings, keys, whole, cuts, folder_ / "cut.journal");
+    }
+}
+
+// The journal holds the keys the game read, {ahead} where they were waiting,
+// and not the keys it threw away.
+TEST_F(Resume, TheJournalHoldsReadKeysWithTheirAheadMarks) {
+    const fs::path path = folder_ / "j";
+    // The credits throw away what was typed ahead ("q"), then wait for a key.
+    Play({5, {}, {}}, "Ann{Enter}Bob{Enter}{Enter}{ahead}qx{ahead}y", nullptr, path);
+    EXPECT_EQ(ReadFile(path), "{# zabro 2.0}\n{# seed 5}\nAnn{Enter}\nBob{Enter}\n{Enter}\nx{ahead}y");
+    // The hidden quit: Esc with "=" waiting behind it.
+    Play({5, {}, {}}, "{Esc}{ahead}=", nullptr, path);
+    EXPECT_EQ(ReadFile(path), "{# zabro 2.0}\n{# seed 5}\n{Esc}{ahead}=");
+}
+
+// Watching a journal: the same game, each key after a pause long enough to
+// see what it answers, and its last screen kept until the viewer's key.
+TEST_F(Resume, AWatchedJournalPlaysTheSameGameAtAWatchablePace) {
+    const std::string keys = "Ann{Enter}Bob{Enter}{Enter}x{ahead}yyx";
+    const GameRun played = Play({5, {10}, {}}, keys);
+    StartFreshRun({5, {10}, {}});
+    platform::headless::HeadlessHost window({});   // the viewer types nothing
+    ReplayHost replay(window, Keys(keys));
+    platform::SetHost(&replay);
+    const int status = RunProgram(RunGame);
+    platform::SetHost(nullptr);
+    EXPECT_EQ(status, 3);   // still waiting on the last screen when the viewer's keys ran out
+    EXPECT_EQ(GameStateJson(), played.state);
+    EXPECT_TRUE(Screen() == played.screen);
+    const double paused = 700.0 * (Keys(keys).size() - 1);   // all but the typed-ahead one
+    EXPECT_GE(window.Now(), std::stod(played.trace.back()) + paused);
+    platform::ResetRuntime();
+}
+
+// --- Reading journals -------------------------------------------------------
+
+TEST(JournalFormat, EveryKeyAWindowDeliversIsWrittenAndReadBack) {
+    std::vector<ScriptKey> keys;
+    for (int ch = 1; ch <= 255; ++ch) keys.push_back({{static_cast<char>(ch), 0}, ch % 3 == 0, false});
+    for (int scan : {59, 63, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83}) keys.push_back({{0, static_cast<std::uint8_t>(scan)}, false, false});
+    keys.push_back({{}, false, true});
+    std::string text = JournalHeader({42, {3, 1, 2}, {{"computer", "2"}}});
+    for (const auto& key : keys) text += platform::headless::FormatScriptKey(key) + (key.key.ch == 13 ? "\n" : "");
+    Journal journal;
+    ASSERT_EQ(ParseJournal(text, journal), "");
+    EXPECT_EQ(journal.settings.seed, 42u);
+    EXPECT_EQ(journal.settings.deck, (std::vector<int>{3, 1, 2}));
+    ASSERT_EQ(journal.settings.more.size(), 1u);
+    EXPECT_EQ(journal.settings.more[0].first, "computer");
+    ASSERT_EQ(journal.keys.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(journal.keys[i].key.ch, keys[i].key.ch);
+        EXPECT_EQ(journal.keys[i].key.scan, keys[i].key.scan);
+        EXPECT_EQ(journal.keys[i].ahead, keys[i].ahead);
+        EXPECT_EQ(journal.keys[i].isBreak, keys[i].isBreak);
+    }
+}
+
+TEST(JournalFormat, BadJournalsSayWhatIsWrong) {
+    const std::string good = "{# zabro 2.0}\n{# seed 7}\nAnn{Enter}\n";
+    struct Case {
+        std::string text;
+        std::string wrong;
+    } cases[] = {
+        {"", "is empty"},
+        {"\n\n", "is empty"},
+        {"{# zabro 2.0}\n{# se", "is cut short"},
+        {"{# zabro 2.0}\n", "is cut short"},
+        {good + "Bob{Ent", "is cut short"},
+        {good + "Bob{ahead}", "is cut short"},
+        {good + "B\xC3", "is cut short"},
+        {good + "Bob{Enterr}", "is damaged: unknown key {Enterr}"},
+        {good + "B\xFF\x41", "is damaged: not valid UTF-8"},
+        {"{# zabro 2.0}\n{# seed x7}\nAnn", "is damaged: bad seed 'x7'"},
+        {"{# zabro 2.0}\nAnn{Enter}", "is damaged: it names no seed"},
+        {"\x89PNG\r\n\x1a\n", "is not a game journal"},
+        {"Ann{Enter}Bob{Enter}", "is not a game journal"},
+        {"{# zabro 1.0}\n{# seed 7}\nAnn", "was written by zabro 1.0, not by this zabro 2.0"},
+        {"{# zabro 2.0}\n{# seed 7}\n", "holds no keys"},
+    };
+    for (const auto& c : cases) {
+        Journal journal;
+        EXPECT_EQ(ParseJournal(c.text, journal), c.wrong) << c.text;
+    }
+}
+
+// --- The window's start -----------------------------------------------------
+
+class WindowStart : public Folder {
+protected:
+    // The window's game, played by a headless host typing `keys`; stderr kept.
+    // The first card of a new game is a 3, which cannot move from START: the
+    // turn passes to BOB.
+    GameRun PlayWindow(std::string_view keys, CommandLine line = {}) {
+        line.seed = 5;
+        line.deck = {10};
+        GameRun run;
+        platform::ResetRuntime();
+        platform::headless::HeadlessOptions options;
+        options.script = Keys(keys);
+        options.traceLine = [&run](const std::string& line) { run.trace.push_back(line); };
+        platform::headless::HeadlessHost window(std::move(options));
+        testing::internal::CaptureStderr();
+        run.status = PlayInWindow(window, line);
+        stderr_ = testing::internal::GetCapturedStderr();
+        run.state = GameStateJson();
+        run.screen = Screen();
+        platform::ResetRuntime();
+        return run;
+    }
+    bool Has(const std::string& name) const { return fs::exists(State() / name); }
+    std::string Text(const std::string& name) const { return ReadFile(State() / name); }
+
+    std::string stderr_;
+};
+
+bool Shows(const GameRun& run, std::string_view text) {
+    for (const auto& line : run.trace)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Two names, the credits, both options, ANN's draw: then BOB's turn.
+constexpr std::string_view Opening = "Ann{Enter}Bob{Enter}{Enter}xyyx";
+
+TEST_F(WindowStart, AnUnfinishedGameIsOfferedAndResumedOrKeptAside) {
+    // A game left at BOB's draw (the window closed, or the process killed).
+    const GameRun left = PlayWindow(Opening);
+    ASSERT_EQ(left.status, 3);
+    ASSERT_TRUE(Has("unfinished-game"));
+    const std::string journal = Text("unfinished-game");
+    EXPECT_NE(journal.find("{# seed "), std::string::npos);
+
+    // Offered: who was playing and the cards drawn; "y" resumes on the same
+    // screen, and the journal goes on.
+    const GameRun resumed = PlayWindow("y");
+    EXPECT_TRUE(Shows(resumed, "\"Who was playing: \""));
+    EXPECT_TRUE(Shows(resumed, "\"Ann, Bob\""));
+    EXPECT_TRUE(Shows(resumed, "\"Resume this game? \""));
+    EXPECT_EQ(resumed.status, 3);
+    EXPECT_EQ(resumed.state, left.state);
+    EXPECT_TRUE(resumed.screen == left.screen);
+    EXPECT_EQ(Text("unfinished-game"), journal);
+
+    // Keys typed after the resume are appended; F2 and "Y" end the game,
+    // which moves the journal to last-game.
+    const GameRun ended = PlayWindow("y{F2}y");
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_FALSE(Has("unfinished-game"));
+    EXPECT_EQ(Text("last-game"), journal + "{F2}y");
+
+    // "n": the game is kept as abandoned-game and a new one starts.
+    PlayWindow(Opening);
+    const GameRun declined = PlayWindow("nCy{Enter}");
+    EXPECT_TRUE(Has("abandoned-game"));
+    EXPECT_TRUE(Shows(declined, "\"     Who are the players?\""));
+    EXPECT_NE(Text("unfinished-game").find("\nCy{Enter}"), std::string::npos);
+}
+
+TEST_F(WindowStart, NewAndResumeSkipTheQuestion) {
+    PlayWindow(Opening);
+    const std::string journal = Text("unfinished-game");
+    CommandLine resume;
+    resume.resumeGame = true;
+    const GameRun resumed = PlayWindow("", resume);
+    EXPECT_FALSE(Shows(resumed, "Resume this game?"));
+    EXPECT_EQ(Text("unfinished-game"), journal);
+
+    CommandLine fresh;
+    fresh.newGame = true;
+    const GameRun started = PlayWindow("Di", fresh);
+    EXPECT_FALSE(Shows(started, "Resume this game?"));
+    EXPECT_EQ(Text("abandoned-game"), journal);
+    EXPECT_NE(Text("unfinished-game").find("\nDi"), std::string::npos);
+}
+
+// Each bad journal: one line on stderr, the file kept under a new name (an
+// older one never overwritten), a notice until a key, and a new game.
+TEST_F(WindowStart, ABadJournalIsPutAsideAndANewGameStarts) {
+    const std::string header = "{# zabro 2.0}\n{# seed 3}\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"empty", "", "is empty"},
+        {"truncated", header + "Ann{Enter}Bob{Ent", "is cut short"},
+        {"corrupted", header + "Ann{Enter}{Bogus}", "is damaged"},
+        {"another version", "{# zabro 1.9}\n{# seed 3}\nAnn{Enter}", "was written by zabro 1.9"},
+        {"keys ending the game", header + "{Esc}{ahead}=Ann", "ends the game before its last key"},
+        {"keys the game never reads", header + "Ann{Enter}Bob{Enter}{Enter}{ahead}qx", "never read"},
+    };
+    fs::create_directories(State());
+    WriteFile(State() / "damaged-game", "an older one");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(State() / "unfinished-game", c.text);
+        const GameRun run = PlayWindow("xCy{Enter}");
+        ++n;
+        const fs::path aside = State() / ("damaged-game." + std::to_string(n));
+        EXPECT_EQ(ReadFile(aside), c.text);
+        EXPECT_EQ(ReadFile(State() / "damaged-game"), "an older one");
+        EXPECT_EQ(std::count(stderr_.begin(), stderr_.end(), '\n'), 1) << stderr_;
+        EXPECT_NE(stderr_.find(c.says), std::string::npos) << stderr_;
+        EXPECT_NE(stderr_.find(aside.string()), std::string::npos) << stderr_;
+        EXPECT_TRUE(Shows(run, "\"<Press any Key>\""));
+        EXPECT_TRUE(Shows(run, "\"     Who are the players?\""));
+        EXPECT_NE(Text("unfinished-game").find("{# seed "), std::string::npos);
+        fs::remove(State() / "unfinished-game");
+    }
+}
+
+// A game whose last key ended it, but whose journal was not filed away (the
+// window closed on the closing screen): not offered, kept as last-game.
+TEST_F(WindowStart, AJournalOfAnEndedGameBecomesTheLastGame) {
+    fs::create_directories(State());
+    for (const std::string ending : {"{F2}y", "{Break}"}) {
+        SCOPED_TRACE(ending);
+        const std::string journal = "{# zabro 2.0}\n{# seed 5}\nAnn{Enter}Bob{Enter}{Enter}xyyx" + ending;
+        WriteFile(State() / "unfinished-game", journal);
+        const GameRun run = PlayWindow("Cy");
+        EXPECT_FALSE(Shows(run, "Resume this game?"));
+        EXPECT_EQ(stderr_, "");
+        EXPECT_EQ(Text("last-game"), journal);
+        EXPECT_NE(Text("unfinished-game").find("\nCy"), std::string::npos);
+        fs::remove(State() / "unfinished-game");
+    }
+}
+
+TEST_F(WindowStart, AStateFolderThatCannotBeWrittenStillPlays) {
+    WriteFile(folder_ / "zabro", "a file where the folder should be");
+    const GameRun run = PlayWindow(Opening);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(std::count(stderr_.begin(), stderr_.end(), '\n'), 1) << stderr_;
+    EXPECT_NE(stderr_.find("will not be saved"), std::string::npos) << stderr_;
+    EXPECT_TRUE(Shows(run, "\"BOB\""));
+}
+
+TEST_F(WindowStart, ASecondWindowPlaysWithoutAJournal) {
+    JournalStore first;
+    ASSERT_EQ(first.OpenAt(State().string()), "");
+    const GameRun run = PlayWindow(Opening);
+    EXPECT_NE(stderr_.find("another zabro window"), std::string::npos) << stderr_;
+    EXPECT_FALSE(Has("unfinished-game"));
+    EXPECT_TRUE(Shows(run, "\"BOB\""));
+}
+
+}  // namespace
+
+// --- The command line ----------------------------------------------------------
+
+namespace {
+
+class JournalCommands : public Folder {
+protected:
+    struct Result {
+        int status = -1;
+        std::string err;
+    };
+    // Runs zabro in the test's folder, with the folder as its state home.
+    Result Zabro(const std::string& arguments) {
+        const std::string command = "cd '" + folder_.string() + "' && XDG_STATE_HOME='" + folder_.string() +
+                                    "/state' HOME='" + folder_.string() + "' '" + ZABRO_EXECUTABLE + "' " +
+                                    arguments + " </dev/null >/dev/null 2>.err";
+        const int raw = std::system(command.c_str());
+        Result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(folder_ / ".err")};
+        fs::remove(folder_ / ".err");
+        return result;
+    }
+};
+
+TEST_F(JournalCommands, ARecordedRunReplaysHeadlessAndAsAKeyScript) {
+    const std::string keys = "Ann{Enter}Bob{Enter}{Enter}x{ahead}yyx{F2}y";
+    // Seeded by the program; the first card (a 3) cannot move, so BOB quits.
+    ASSERT_EQ(Zabro("--headless --deck 10 --record game.journal --trace a.trace --keys-text '" + keys + "'").status, 0);
+    EXPECT_FALSE(fs::exists(folder_ / "state")) << "a headless run keeps no journal of its own";
+    const std::string journal = ReadFile(folder_ / "game.journal");
+    ASSERT_TRUE(journal.starts_with("{# zabro 2.0}\n{# seed ")) << journal;
+    EXPECT_NE(journal.find("}\n{# deck 10}\n"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\nx{ahead}yyx{F2}y"), std::string::npos) << journal;
+
+    EXPECT_EQ(Zabro("--headless --replay game.journal --trace b.trace").status, 0);
+    EXPECT_EQ(ReadFile(folder_ / "b.trace"), ReadFile(folder_ / "a.trace"));
+    const std::string seed = journal.substr(journal.find("seed ") + 5, journal.find("}\n", journal.find("seed ")) -
+                                                                         journal.find("seed ") - 5);
+    EXPECT_EQ(Zabro("--headless --seed " + seed + " --deck 10 --keys game.journal --trace c.trace").status, 0);
+    EXPECT_EQ(ReadFile(folder_ / "c.trace"), ReadFile(folder_ / "a.trace"));
+}
+
+// A journal given on the command line is the user's own file: what is wrong
+// is said as bad usage, and the file stays as it is.
+TEST_F(JournalCommands, BadReplaysAndClashingOptionsAreBadUsage) {
+    WriteFile(folder_ / "empty.journal", "");
+    WriteFile(folder_ / "cut.journal", "{# zabro 2.0}\n{# seed 1}\nAnn{Ent");
+    WriteFile(folder_ / "old.journal", "{# zabro 1.0}\n{# seed 1}\nAnn{Enter}");
+    struct Case {
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {"--headless --replay empty.journal", "zabro: the journal 'empty.journal' is empty\n"},
+        {"--headless --replay cut.journal", "zabro: the journal 'cut.journal' is cut short\n"},
+        {"--headless --replay old.journal", "zabro: the journal 'old.journal' was written by zabro 1.0, not by this zabro 2.0\n"},
+        {"--headless --replay missing.journal", "zabro: the journal 'missing.journal' cannot be read: No such file or directory\n"},
+        {"--headless --replay old.journal --keys-text x", "zabro: --replay plays its own keys: no --keys or --keys-text with it\n"},
+        {"--headless --replay old.journal --seed 3", "zabro: --replay takes the seed and deck from its journal\n"},
+        {"--headless --new", "zabro: --new is for the window, not --headless\n"},
+        {"--new --resume", "zabro: --new and --resume exclude each other\n"},
+        {"--headless --record", "zabro: option '--record' needs a value\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Result result = Zabro(c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, c.says + "Try 'zabro --help'.\n");
+    }
+    EXPECT_EQ(ReadFile(folder_ / "cut.journal"), "{# zabro 2.0}\n{# seed 1}\nAnn{Ent");
+    EXPECT_FALSE(fs::exists(folder_ / "state"));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# A game in the real window, killed with SIGKILL mid-game, is offered at the
+# next start and resumes to the screen it was on. Under Xvfb: the opening
+# typed with xdotool (two names, the credits, both options, one draw), the
+# process killed, the program started again (without the seed: the journal
+# carries it), "y" typed; the window must then show what the headless run of
+# the opening shows. Exits 77 (ctest: skipped) with the reason when Xvfb,
+# xdotool, ImageMagick or the window itself is not to be had.
+#
+#   tests/resume_window_test.sh ZABRO_EXECUTABLE
+set -uo pipefail
+zabro="${1:?usage: resume_window_test.sh ZABRO_EXECUTABLE}"
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+for tool in xvfb-run xdotool import compare; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (apt-get install xvfb xauth xdotool imagemagick)"
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# The first card is a 3, which cannot move from START: the game then waits
+# for BOB to draw.
+seed=5 deck=10
+"$zabro" --headless --seed "$seed" --deck "$deck" --keys-text 'Ann{Enter}Bob{Enter}{Enter}xyyx' \
+  --screenshot "$work/expected.png" >/dev/null
+[ $? -eq 3 ] || { echo "FAILED: the headless run did not stop at a key wait"; exit 1; }
+
+cat >"$work/in_window.sh" <<'INNER'
+set -uo pipefail
+zabro="$1" seed="$2" deck="$3" work="$4"
+export XDG_STATE_HOME="$work/state" HOME="$work/home" SDL_AUDIODRIVER=dummy
+pid=""
+find_window() { xdotool search --onlyvisible --name '^Zabro$' 2>/dev/null | tail -1; }
+start_game() {
+  "$zabro" --scale 1 "$@" >>"$work/zabro.out" 2>&1 &
+  pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window="$(find_window)"
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$window" ] && grep -q 'has no window' "$work/zabro.out"; then
+    echo "SKIPPED: this build of zabro has no window"
+    exit 77
+  fi
+  [ -n "$window" ] || { kill -9 "$pid" 2>/dev/null; echo "no window appeared:"; cat "$work/zabro.out"; exit 1; }
+  sleep 0.5
+  window="$(find_window)"
+  timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  sleep 0.3
+}
+picture() { timeout 10 import -window "$(find_window)" "$work/$1"; }
+
+start_game --seed "$seed" --deck "$deck"
+xdotool type --delay 60 'Ann'; xdotool key Return
+xdotool type --delay 60 'Bob'; xdotool key Return; xdotool key Return
+sleep 0.7
+xdotool type --delay 60 'x'
+sleep 0.7
+xdotool type --delay 200 'yy'
+sleep 2
+xdotool type 'x'
+sleep 5
+kill -9 "$pid"; wait "$pid" 2>/dev/null
+[ -s "$work/state/zabro/unfinished-game" ] || { echo "no journal was left behind"; exit 1; }
+cp "$work/state/zabro/unfinished-game" "$work/journal.txt"
+
+start_game
+sleep 1
+picture offered.png
+xdotool type 'y'
+sleep 2
+picture resumed.png
+kill -9 "$pid"; wait "$pid" 2>/dev/null
+exit 0
+INNER
+
+timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work"
+status=$?
+(( status == 77 )) && exit 77
+(( status == 0 )) || { echo "FAILED: the window run did not finish (status $status)"; cat "$work/zabro.out" 2>/dev/null; exit 1; }
+# Keys typed faster than the game reads them are written {ahead}.
+sed 's/{ahead}//g' "$work/journal.txt" | grep -q '^Ann{Enter}$' ||
+  { echo "FAILED: the journal lacks the keys typed:"; cat "$work/journal.txt"; exit 1; }
+
+# As in window_test.sh: compare at 640 x 350, counting only pixels that
+# differ by more than the window's smoothing could make.
+convert_tool="$(command -v convert-im6.q16 || command -v convert-im6 || echo convert)"
+differing() {
+  "$convert_tool" "$work/$1" -resize '640x350!' "$work/scaled.png"
+  compare -metric AE -fuzz 35% "$work/scaled.png" "$work/expected.png" null: 2>&1 | awk '{print int($1)}'
+}
+limit=150
+question="$(differing offered.png)"
+resumed="$(differing resumed.png)"
+echo "pixels differing from the screen the game was killed on: at the question $question, resumed $resumed (limit $limit)"
+if (( question <= limit )); then
+  echo "FAILED: the game went on without the question"
+  exit 1
+fi
+if (( resumed > limit )); then
+  cp "$work/resumed.png" "$work/expected.png" "${TMPDIR:-/tmp}/" 2>/dev/null
+  echo "FAILED: the resumed window does not show the screen the game was on (resumed.png and expected.png kept in ${TMPDIR:-/tmp})"
+  exit 1
+fi
+echo "PASSED"
