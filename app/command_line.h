@@ -18,6 +18,8 @@ struct CommandLine {
     std::vector<int> deck;
     std::vector<platform::headless::ScriptKey> keys;
     std::string screenshotPath, tracePath, audioPath, statePath;
+    int computers = 0;       // the last rows of the name entry are the computer's
+    bool easy = false;       // the computer's level: easy, else normal
 };
 
 inline constexpr const char* ProgramVersion = "2.0";

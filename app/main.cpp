@@ -1,16 +1,19 @@
 // zabro: reads the command line, sets up the window or the headless runner,
 // runs the game, and hands back its exit status.
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/state_json.h"
+#include "computer/player.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/program.h"
 #include "rules/game_loop.h"
+#include "rules/game_state.h"
 
 #ifdef ZABRO_HAS_WINDOW   // set by the build when the window backend is there
 #include "platform/sdl/sdl_host.h"
@@ -127,5 +130,16 @@ int main(int argc, char** argv) {
 
     platform::ResetRuntime();
     platform::ConfigureRandom({line.seed, line.deck});
+    game.computerRows = static_cast<int16>(line.computers);
+    game.computerEasy = line.easy ? 1 : 0;
+    // The computer's chance comes from the seed, or from the clock like the
+    // shuffles; in the window its keys come at a pace a person can follow.
+    computer::Settings settings;
+    settings.seed = line.seed ? *line.seed : static_cast<std::uint64_t>(std::time(nullptr));
+    if (!line.headless) {
+        settings.pauseMs = 600;
+        settings.fastPauseMs = 300;
+    }
+    computer::Install(settings);
     return line.headless ? RunHeadless(line) : RunInWindow(line);
 }

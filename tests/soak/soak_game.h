@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -407,6 +408,8 @@ struct PlayOptions {
     std::vector<std::string> names;        // expected names 1..n (element 0 unused), empty to skip
     int slide = -1, slowMode = -1;         // expected option settings, -1 to skip
     bool trace = false;                    // format the trace lines (and drop them), as --trace does
+    int computerRows = 0;                  // as --computer
+    std::function<void()> beforeRun;       // after the fresh game record, before the program runs
 };
 
 namespace detail {
@@ -458,6 +461,8 @@ inline Outcome PlayGame(std::string_view script, const PlayOptions& options) {
     platform::ConfigureRandom(random);
     SetExitProc(nullptr);
     game = GameState{};
+    game.computerRows = static_cast<int16>(options.computerRows);
+    if (options.beforeRun) options.beforeRun();
     {
         platform::headless::HeadlessHost headless(std::move(hostOptions));
         if (!options.trace) platform::SetTraceSink(nullptr);   // drawing runs faster without it
