@@ -174,15 +174,15 @@ void BumpOn(Position& position, int player, int square) {
 }
 
 // A token that comes to rest on the start of another colour's slide slides to
-// its end; every other token on the squares it leaves goes back to START, and
-// opponents at the end too.
+// its end; every other token on the slide, its end included, goes back to
+// START.
 void SlideIfOnSlideStart(Position& position, int player, int token) {
     int& path = position.paths[player][token];
     if (path < 2 || path > 60) return;
     const Slide* slide = SlideStartingAt(SquareOf(player, path));
     if (slide == nullptr || slide->owner == player) return;
     int square = slide->start;
-    for (int k = 0; k < slide->steps; ++k) {
+    for (int k = 0; k <= slide->steps; ++k) {
         for (int p = 1; p <= position.players; ++p)
             for (int t = 1; t <= 4; ++t)
                 if (!(p == player && t == token) && SquareOf(p, position.paths[p][t]) == square)
@@ -190,7 +190,6 @@ void SlideIfOnSlideStart(Position& position, int player, int token) {
         square = square == 60 ? 1 : square + 1;
     }
     path += slide->steps;
-    BumpOn(position, player, SquareOf(player, path));
 }
 
 void Land(Position& position, int player, int token) {
@@ -259,6 +258,25 @@ std::vector<Move> LegalMoves(int cardValue) {
     default:
         break;
     }
+    return moves;
+}
+
+std::vector<Move> LegalMovesIn(const Position& position, int player, int cardValue) {
+    const Saved saved;
+    const int16 ownPlayer = game.currentPlayer;
+    for (int p = 1; p <= position.players; ++p)
+        for (int t = 1; t <= 4; ++t) {
+            TokenRecord& token = Token(p, t);
+            const int path = position.paths[p][t];
+            token.pathPosition = static_cast<int16>(path);
+            token.boardSquare = static_cast<int16>(SquareOf(p, path));
+            token.inStart = path == PathStart ? 1 : 0;
+            token.atHome = path == PathHome ? 1 : 0;
+            token.blocked = token.cannotMove = token.splitBlocked = 0;
+        }
+    game.currentPlayer = static_cast<int16>(player);
+    std::vector<Move> moves = LegalMoves(cardValue);
+    game.currentPlayer = ownPlayer;
     return moves;
 }
 

@@ -33,6 +33,10 @@ Position CurrentPosition();
 // game record is left as it was found.
 std::vector<Move> LegalMoves(int cardValue);
 
+// The same for any player in any position: the position is written into the
+// game record for the analyses, and the record is put back afterwards.
+std::vector<Move> LegalMovesIn(const Position& position, int player, int cardValue);
+
 // The position after the current player makes the move.
 Position After(const Position& position, int player, const Move& move, bool slideAfterExchangeOrBump);
 

@@ -47,6 +47,7 @@ int CardInHand() { return game.drawnCard >= 1 && game.drawnCard <= DeckSize ? Ca
 void FollowTheCard() {
     const std::array<int, 4> decision{game.currentPlayer, game.cardsDrawn, game.deckPosition, game.drawnCard};
     if (decision == seat.decision) return;
+
     seat.decision = decision;
     seat.ranked.reset();
     seat.tried.clear();
@@ -95,7 +96,9 @@ Answer LetterAnswer(std::string_view letters) {
         for (const Move& move : Ranked())
             if (char c = LetterFor(move, letters)) preferred.emplace_back(1, c);
     }
-    return Choose("letter " + std::string(letters) + " " + std::to_string(game.cardValue), preferred, Letters(letters));
+    // No Exchange is the eleven's way out of a dead end.
+    return Choose("letter " + std::string(letters) + " " + std::to_string(game.cardValue), preferred,
+                  Letters(letters == "EN" ? "NE" : letters));
 }
 
 const std::vector<std::string> AnyToken = {"1", "2", "3", "4"};
@@ -120,15 +123,29 @@ bool AskedAbout(const Move& move, int card) {
     }
 }
 
+// Every token number, those the question may take first: a token in START
+// for a start or a bump, else one on the board with no analysis mark.
+std::vector<std::string> TokensToTry(bool fromStart) {
+    std::vector<std::string> likely, others;
+    for (int t = 1; t <= 4; ++t) {
+        const TokenRecord& token = Token(game.currentPlayer, t);
+        const bool onBoard = token.inStart == 0 && token.atHome == 0 && token.blocked == 0 && token.splitBlocked == 0;
+        ((fromStart ? token.inStart == 1 : onBoard) ? likely : others).push_back(Digit(t));
+    }
+    likely.insert(likely.end(), others.begin(), others.end());
+    return likely;
+}
+
 Answer OwnTokenAnswer() {
     const int card = CardInHand();
     const bool secondOfSplit = card == 7 && game.cardValue != 7 && game.cardValue != game.splitFirst;
     std::vector<std::string> preferred;
     for (const Move& move : Ranked())
         if (AskedAbout(move, card)) preferred.push_back(Digit(secondOfSplit ? move.token2 : move.token));
+    const bool fromStart = card == 13 || ((card == 1 || card == 2) && AskedAbout({MoveKind::Start}, card));
     return Choose("own " + std::to_string(card) + " " + std::to_string(game.cardValue) + " " +
                       std::to_string(game.tenBackward) + std::to_string(game.exchangeChosen) + seat.lettersTyped,
-                  preferred, AnyToken);
+                  preferred, TokensToTry(fromStart));
 }
 
 bool WithOwnToken(const Move& move) {
@@ -145,9 +162,15 @@ Answer OpponentTokenAnswer() {
 
 Answer SpacesAnswer() {
     std::vector<std::string> preferred;
-    for (const Move& move : Ranked())
+    bool forward = false;
+    for (const Move& move : Ranked()) {
         if (move.kind == MoveKind::Split) preferred.push_back(Digit(move.steps));
-    return Choose("spaces", preferred, {"7", "1", "2", "3", "4", "5", "6"});
+        forward = forward || move.kind == MoveKind::Forward;
+    }
+    // No split works: 7 goes back to the card's choice when the whole seven
+    // can move; otherwise spaces no token can take end in the forfeit.
+    if (forward) return Choose("spaces", preferred, {"7", "1", "2", "3", "4", "5", "6"});
+    return Choose("spaces", preferred, {"1", "2", "3", "4", "5", "6", "7"});
 }
 
 Answer NameAnswer() {

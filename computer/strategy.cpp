@@ -9,14 +9,18 @@
 
 namespace computer {
 namespace {
+// Weights found by playing the tournament: a token out of START, one at HOME,
+// the share of a threatened token's worth counted as lost, and how much the
+// leading opponent counts among several.
+constexpr double OutOfStart = 20, AtHome = 140, RiskShare = 0.5, LeaderShare = 0.6;
 
-// What a token is worth where it stands: leaving START is hard (a 1, a 2 or
-// the ZABRO card), the safety zone and HOME are out of reach of the others.
+// What a token is worth where it stands: its progress, and a step for having
+// left START (only a 1, a 2 or the ZABRO card bring a token out). The safety
+// zone's shelter is in the risk, which it does not bear.
 double TokenWorth(int path) {
     if (path == PathStart) return 0;
-    if (path == PathHome) return 110;
-    if (path >= FirstSafetyPath) return 30 + path + 6;
-    return 30 + (path == 0 ? 60 : path);
+    if (path == PathHome) return AtHome;
+    return OutOfStart + (path == 0 ? 60 : path);
 }
 
 // The chance that the next card lets an opponent send a token on square
@@ -58,16 +62,21 @@ double ThreatFrom(const Position& position, int opponent, int square, const Card
     return std::min(chance, 1.0);
 }
 
-// The squares whose tokens are lost when someone lands on a slide's start.
-const Slide* SlideCovering(int square) {
-    for (int start = 1; start <= 60; ++start) {
-        const Slide* slide = SlideStartingAt(start);
-        if (slide == nullptr) continue;
-        for (int k = 0, s = start; k < slide->steps; ++k, s = s == 60 ? 1 : s + 1)
-            if (s == square) return slide;
-    }
-    return nullptr;
+// The slide whose start sweeps a square's tokens away, by square 1..60.
+const std::array<const Slide*, 61>& SlidesCovering() {
+    static const std::array<const Slide*, 61> covering = [] {
+        std::array<const Slide*, 61> table{};
+        for (int start = 1; start <= 60; ++start) {
+            const Slide* slide = SlideStartingAt(start);
+            if (slide == nullptr) continue;
+            for (int k = 0, s = start; k < slide->steps; ++k, s = s == 60 ? 1 : s + 1) table[static_cast<std::size_t>(s)] = slide;
+        }
+        return table;
+    }();
+    return covering;
 }
+
+const Slide* SlideCovering(int square) { return SlidesCovering()[static_cast<std::size_t>(square)]; }
 
 double RiskOf(const Position& position, int player, const CardCounts& left, int total) {
     double risk = 0;
@@ -83,7 +92,7 @@ double RiskOf(const Position& position, int player, const CardCounts& left, int 
             if (slide != nullptr && slide->owner != q && slide->start != square)
                 chance += ThreatFrom(position, q, slide->start, left, total);
         }
-        risk += std::min(chance, 1.0) * 0.7 * TokenWorth(path);
+        risk += std::min(chance, 1.0) * RiskShare * TokenWorth(path);
     }
     return risk;
 }
@@ -106,6 +115,30 @@ double Progress(const Position& position, int player) {
 }
 
 }  // namespace
+
+// The worth of a position to player once the next player has answered it
+// with the move best for itself, over every card it may draw.
+double LookAhead(const Position& position, int player, const CardCounts& left, bool slide) {
+    const int next = player % position.players + 1;
+    const int total = std::max(1, std::accumulate(left.begin(), left.end(), 0));
+    double expected = 0;
+    for (int value = 1; value <= 13; ++value) {
+        const int count = left[static_cast<std::size_t>(value)];
+        if (count == 0) continue;
+        double worth = Evaluate(position, player, left);
+        double best = -1e18;
+        for (const Move& move : LegalMovesIn(position, next, value)) {
+            const Position reply = After(position, next, move, slide);
+            const double forThem = Evaluate(reply, next, left);
+            if (forThem > best) {
+                best = forThem;
+                worth = Evaluate(reply, player, left);
+            }
+        }
+        expected += worth * count / total;
+    }
+    return expected;
+}
 
 CardCounts CardsLeftInPass() {
     CardCounts left{};
@@ -136,7 +169,7 @@ double Evaluate(const Position& position, int player, const CardCounts& cardsLef
         ++opponents;
     }
     if (opponents == 0) return own;
-    return own - (0.6 * best + 0.4 * sum / opponents);
+    return own - (LeaderShare * best + (1 - LeaderShare) * sum / opponents);
 }
 
 std::vector<Move> RankMoves(Level level, int cardValue, std::mt19937_64& random) {
@@ -163,7 +196,7 @@ std::vector<Move> RankMoves(Level level, int cardValue, std::mt19937_64& random)
         const CardCounts left = CardsLeftInPass();
         std::vector<std::pair<double, std::size_t>> scored;
         for (std::size_t i = 0; i < moves.size(); ++i)
-            scored.emplace_back(-Evaluate(After(now, me, moves[i], slide), me, left), i);
+            scored.emplace_back(-LookAhead(After(now, me, moves[i], slide), me, left, slide), i);
         std::stable_sort(scored.begin(), scored.end());
         std::vector<Move> ranked;
         for (const auto& [score, i] : scored) ranked.push_back(moves[i]);

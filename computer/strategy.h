@@ -23,6 +23,9 @@ CardCounts CardsLeftInPass();
 // tokens, less its opponents' (the leader weighing most).
 double Evaluate(const Position& position, int player, const CardCounts& cardsLeft);
 
+// Evaluate after the next player's best answer, over the cards it may draw.
+double LookAhead(const Position& position, int player, const CardCounts& cardsLeft, bool slide);
+
 // The legal moves ordered best first for the level (random levels shuffle
 // with the given source; never the game's own).
 std::vector<Move> RankMoves(Level level, int cardValue, std::mt19937_64& random);
