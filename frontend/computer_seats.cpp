@@ -4,9 +4,6 @@
 
 namespace {
 
-// Invented names, made up for the game.
-constexpr std::string_view ComputerNames[] = {"Zorbel", "Minxa", "Tobrik", "Quillo", "Pellam"};
-
 bool RowsBeforeAllComputer(int row) {
     for (int r = 1; r < row; ++r)
         if (game.computerPlayer[static_cast<std::size_t>(r)] == 0) return false;

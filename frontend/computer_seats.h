@@ -9,6 +9,9 @@ inline constexpr char KeyTab = 9;
 // The entry box's colour for a computer player's name.
 inline constexpr int ComputerNameColour = 11;   // light cyan
 
+// Invented names, made up for the game.
+inline constexpr std::string_view ComputerNames[] = {"Zorbel", "Minxa", "Tobrik", "Quillo", "Pellam"};
+
 // The first of the computer's names that no row before `row` has taken.
 std::string_view ComputerSeatName(int row);
 // Tab on row `row` may add a computer player: a person must remain among the
