@@ -117,8 +117,27 @@ double Progress(const Position& position, int player) {
 }  // namespace
 
 // The worth of a position to player once the next player has answered it
-// with the move best for itself, over every card it may draw.
-double LookAhead(const Position& position, int player, const CardCounts& left, bool slide) {
+// with the move best for itself, over every card it may draw; deeper, after
+// the player's own best answer to that, over every card it may draw next.
+// The best the player can expect from its own next card.
+double BestNextCard(const Position& position, int player, const CardCounts& left, int total, bool slide) {
+    double expected = 0;
+    for (int value = 1; value <= 13; ++value) {
+        const int count = left[static_cast<std::size_t>(value)];
+        if (count == 0) continue;
+        double best = Evaluate(position, player, left);
+        bool any = false;
+        for (const Move& move : LegalMovesIn(position, player, value)) {
+            const double worth = Evaluate(After(position, player, move, slide), player, left);
+            if (!any || worth > best) best = worth;
+            any = true;
+        }
+        expected += best * count / total;
+    }
+    return expected;
+}
+
+double LookAhead(const Position& position, int player, const CardCounts& left, bool slide, bool deeper) {
     const int next = player % position.players + 1;
     const int total = std::max(1, std::accumulate(left.begin(), left.end(), 0));
     double expected = 0;
@@ -127,14 +146,17 @@ double LookAhead(const Position& position, int player, const CardCounts& left, b
         if (count == 0) continue;
         double worth = Evaluate(position, player, left);
         double best = -1e18;
+        Position bestReply = position;
         for (const Move& move : LegalMovesIn(position, next, value)) {
             const Position reply = After(position, next, move, slide);
             const double forThem = Evaluate(reply, next, left);
             if (forThem > best) {
                 best = forThem;
                 worth = Evaluate(reply, player, left);
+                bestReply = reply;
             }
         }
+        if (deeper) worth = BestNextCard(bestReply, player, left, total, slide);
         expected += worth * count / total;
     }
     return expected;
@@ -196,8 +218,16 @@ std::vector<Move> RankMoves(Level level, int cardValue, std::mt19937_64& random)
         const CardCounts left = CardsLeftInPass();
         std::vector<std::pair<double, std::size_t>> scored;
         for (std::size_t i = 0; i < moves.size(); ++i)
-            scored.emplace_back(-LookAhead(After(now, me, moves[i], slide), me, left, slide), i);
+            scored.emplace_back(-LookAhead(After(now, me, moves[i], slide), me, left, slide, false), i);
         std::stable_sort(scored.begin(), scored.end());
+        // Between two players the next card after the answer is one's own:
+        // the best few moves are weighed once more with it.
+        if (now.players == 2) {
+            const std::size_t top = std::min<std::size_t>(scored.size(), 4);
+            for (std::size_t k = 0; k < top; ++k)
+                scored[k].first = -LookAhead(After(now, me, moves[scored[k].second], slide), me, left, slide, true);
+            std::stable_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(top));
+        }
         std::vector<Move> ranked;
         for (const auto& [score, i] : scored) ranked.push_back(moves[i]);
         moves = std::move(ranked);

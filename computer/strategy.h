@@ -24,7 +24,7 @@ CardCounts CardsLeftInPass();
 double Evaluate(const Position& position, int player, const CardCounts& cardsLeft);
 
 // Evaluate after the next player's best answer, over the cards it may draw.
-double LookAhead(const Position& position, int player, const CardCounts& cardsLeft, bool slide);
+double LookAhead(const Position& position, int player, const CardCounts& cardsLeft, bool slide, bool deeper);
 
 // The legal moves ordered best first for the level (random levels shuffle
 // with the given source; never the game's own).
