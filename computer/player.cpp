@@ -44,10 +44,10 @@ Level LevelOf(int player) {
 
 int CardInHand() { return game.drawnCard >= 1 && game.drawnCard <= DeckSize ? CardValueOfIndex(game.drawnCard) : 0; }
 
+// A new card (or a new player) starts a new choice: nothing ranked or tried.
 void FollowTheCard() {
     const std::array<int, 4> decision{game.currentPlayer, game.cardsDrawn, game.deckPosition, game.drawnCard};
     if (decision == seat.decision) return;
-
     seat.decision = decision;
     seat.ranked.reset();
     seat.tried.clear();

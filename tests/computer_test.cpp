@@ -17,6 +17,7 @@
 #include "rules/turn.h"
 #include "rules/zabro_card.h"
 #include "tests/card_fixture.h"
+#include "tests/soak/soak_game.h"
 
 namespace {
 
@@ -114,6 +115,48 @@ TEST_F(ComputerTurn, AnswersEveryQuestionOfACard) {
         EXPECT_EQ(Count(Console(74, 19, LightGreen, "NO")), 0) << "a refused token number";
         EXPECT_FALSE(Said("OOPS !  Try Another"));
         ExpectNoMarksLeft();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A person's function keys during a computer's turn: the key comes while
+// the computer waits before typing, and is served first. The computer never
+// answers the quit question or turns the instructions' pages.
+TEST(ComputerPause, APersonsFunctionKeysWorkDuringTheComputersTurn) {
+    struct Case {
+        const char* name;
+        const char* keys;   // after the entry (both seats the computer's), the credits and the options
+        int status;
+        std::size_t keysRead;
+        int soundOn, slowMode;
+    };
+    const Case cases[] = {
+        {"F1 turns the sound off", "{F1}", 3, 5, 0, 0},
+        {"F4 turns slow mode on", "{F4}", 3, 5, 1, 1},
+        {"the quit question is the person's", "{Esc}y", 0, 6, 1, 0},
+        {"the instructions' pages are the person's", "{F5}", 3, 5, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        computer::Settings settings;
+        // Long enough for the headless runner to press the script's next key
+        // while the computer waits.
+        settings.pauseMs = settings.fastPauseMs = 30000;
+        soak::PlayOptions options;
+        options.seed = 3;
+        options.computerRows = 2;
+        options.checkEveryTurn = false;
+        options.beforeRun = [&] { computer::Install(settings); };
+        const soak::Outcome outcome = soak::PlayGame(std::string("{Enter}xyy") + c.keys, options);
+        computer::Uninstall();
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.keysRead, c.keysRead);
+        EXPECT_EQ(game.cardsDrawn, 0) << "the computer drew a card";
+        EXPECT_EQ(game.soundOn, c.soundOn);
+        EXPECT_EQ(game.slowMode, c.slowMode);
     }
 }
 
