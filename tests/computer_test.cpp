@@ -3,11 +3,14 @@
 // only one where one is, and never an answer the game refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "computer/moves.h"
 #include "computer/player.h"
+#include "computer/strategy.h"
 #include "dialogs/side_panel.h"
 #include "rules/card_eleven.h"
 #include "rules/card_seven.h"
@@ -158,6 +161,47 @@ TEST(ComputerPause, APersonsFunctionKeysWorkDuringTheComputersTurn) {
         EXPECT_EQ(game.soundOn, c.soundOn);
         EXPECT_EQ(game.slowMode, c.slowMode);
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool SameMoves(const std::vector<computer::Move>& a, const std::vector<computer::Move>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].token != b[i].token || a[i].steps != b[i].steps ||
+            a[i].token2 != b[i].token2 || a[i].targetPlayer != b[i].targetPlayer || a[i].targetToken != b[i].targetToken)
+            return false;
+    return true;
+}
+
+// The cards still to come are counted, never looked at: the same cards in
+// another order leave the choice as it was; another card drawn changes the
+// count.
+TEST_F(ComputerTurn, TheChoiceDependsOnTheCardsShownNotOnTheOrderOfTheRest) {
+    NewGame(2);
+    Put(1, 1, 20);
+    Put(1, 2, 40);
+    Put(2, 1, 25);
+    Put(2, 2, 45);
+    for (int i = 1; i <= DeckSize; ++i) game.deckOrder[static_cast<std::size_t>(i)] = static_cast<int16>(i);
+    game.cardsDrawn = game.deckPosition = 10;
+    game.drawnCard = game.deckOrder[10];
+    const computer::CardCounts shown = computer::CardsLeftInPass();
+    std::mt19937_64 random(1);
+    const auto ranked = computer::RankMoves(computer::Level::Normal, 7, random);
+    ASSERT_GT(ranked.size(), 1u);
+
+    std::reverse(game.deckOrder.begin() + 11, game.deckOrder.end());
+    EXPECT_EQ(computer::CardsLeftInPass(), shown);
+    EXPECT_TRUE(SameMoves(computer::RankMoves(computer::Level::Normal, 7, random), ranked));
+
+    // Another card was drawn: the count differs.
+    std::size_t other = 11;
+    while (CardValueOfIndex(game.deckOrder[other]) == CardValueOfIndex(game.deckOrder[10])) ++other;
+    std::swap(game.deckOrder[10], game.deckOrder[other]);
+    EXPECT_NE(computer::CardsLeftInPass(), shown);
 }
 
 }  // namespace
