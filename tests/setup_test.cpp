@@ -157,7 +157,9 @@ TEST_P(ComputerSeats, MarksTheComputersRows) {
     // The computer's names in a colour of their own; the hint on the box's
     // last inner row, clear of every row of the entry.
     for (std::size_t p = 0; p < c.names.size(); ++p) {
-        if (c.computer[p] == 1) EXPECT_TRUE(HasEvent(ConsoleEvent(34, 12 + static_cast<int>(p), 11, c.names[p])));
+        if (c.computer[p] == 1) {
+            EXPECT_TRUE(HasEvent(ConsoleEvent(34, 12 + static_cast<int>(p), 11, c.names[p])));
+        }
     }
     EXPECT_TRUE(HasEvent(ConsoleEvent(23, 16, 7, "Tab adds a computer player (normal)")));
 }
