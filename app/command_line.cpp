@@ -127,6 +127,16 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
             if (error = value(text); error.empty() && text.empty())
                 error = "option '" + argument + "' needs a file name";
             (argument == "--record" ? line.recordPath : line.replayPath) = text;
+        } else if (argument == "--computer") {
+            if (error = value(text); error.empty() && !ParseNumber(text, 0, 4, line.computers))
+                error = "--computer needs a number of players from 0 to 4, not '" + text + "'";
+        } else if (argument == "--level") {
+            if (error = value(text); error.empty()) {
+                if (text == "easy" || text == "normal")
+                    line.easy = text == "easy";
+                else
+                    error = "--level needs easy or normal, not '" + text + "'";
+            }
         } else if (argument.starts_with("-") && argument != "-") {
             error = "unknown option '" + argument + "'";
         } else {
@@ -192,6 +202,10 @@ Options:
   --deck LIST         stack the deck: comma-separated card indices 1..45 in
                       draw order, 45 per pass (entries 46..90 are the second
                       pass); a pass given in part is completed at random
+  --computer N        the computer plays the last N seats (0..4): their rows
+                      of the name entry are filled in, after the names typed
+                      (an empty row ends the typed names)
+  --level LEVEL       the computer's level: easy or normal (the default)
   --fullscreen        play in a full-screen window
   --scale N           window size as N times 640 x 480 (1..8)
   --headless          no window and no audio device: virtual clock, scripted

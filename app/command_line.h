@@ -22,6 +22,8 @@ struct CommandLine {
     bool newGame = false;
     bool resumeGame = false;
     std::string recordPath, replayPath;
+    int computers = 0;       // the last rows of the name entry are the computer's
+    bool easy = false;       // the computer's level: easy, else normal
 };
 
 inline constexpr const char* ProgramVersion = "2.0";

@@ -78,6 +78,8 @@ JournalSettings NewGameSettings(const CommandLine& line) {
     JournalSettings settings;
     settings.seed = line.seed ? *line.seed : static_cast<std::uint32_t>(std::random_device{}());
     settings.deck = line.deck;
+    if (line.computers > 0) settings.more.emplace_back("computer", std::to_string(line.computers));
+    if (line.easy) settings.more.emplace_back("level", "easy");
     return settings;
 }
 

@@ -1,6 +1,7 @@
 // zabro: reads the command line, sets up the window or the headless runner,
 // runs the game, and hands back its exit status.
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,11 +10,14 @@
 #include "app/command_line.h"
 #include "app/journal.h"
 #include "app/journal_session.h"
+#include "app/resume.h"
 #include "app/state_json.h"
+#include "computer/player.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/program.h"
 #include "rules/game_loop.h"
+#include "rules/game_state.h"
 
 #ifdef ZABRO_HAS_WINDOW   // set by the build when the window backend is there
 #include "platform/sdl/sdl_host.h"
@@ -140,6 +144,21 @@ int main(int argc, char** argv) {
 
     platform::ResetRuntime();
     platform::ConfigureRandom({line.seed, line.deck});
+    game.computerRows = static_cast<int16>(line.computers);
+    game.computerEasy = line.easy ? 1 : 0;
+    if (replay) ApplyGameSettings(replay->settings);
+    // The computer's chance comes from the seed, or from the clock like the
+    // shuffles; in the window its keys come at a pace a person can follow. A
+    // replayed journal holds its keys already.
+    if (!replay) {
+        computer::Settings settings;
+        settings.seed = line.seed ? *line.seed : static_cast<std::uint64_t>(std::time(nullptr));
+        if (!line.headless) {
+            settings.pauseMs = 600;
+            settings.fastPauseMs = 300;
+        }
+        computer::Install(settings);
+    }
     const Journal* journal = replay ? &*replay : nullptr;
     return line.headless ? RunHeadless(line, journal) : RunInWindow(line, journal);
 }

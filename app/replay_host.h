@@ -23,6 +23,7 @@ public:
     void ScreenChanged() override { window_.ScreenChanged(); }
     void RealTimeOfDay(int& h, int& m, int& s, int& hund) override { window_.RealTimeOfDay(h, m, s, hund); }
     void Finish(int status) override { window_.Finish(status); }
+    bool KeysAreRecorded() override { return true; }
 
 private:
     // Calls into the window with the game's key queue set aside, so that the

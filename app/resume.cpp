@@ -121,6 +121,16 @@ void StartFreshRun(const JournalSettings& settings) {
     SetExitProc(nullptr);
     SetDirectVideo(true);
     game = GameState{};
+    ApplyGameSettings(settings);
+}
+
+void ApplyGameSettings(const JournalSettings& settings) {
+    for (const auto& [name, value] : settings.more) {
+        if (name == "computer" && value.size() == 1 && value[0] >= '0' && value[0] <= '4')
+            game.computerRows = static_cast<int16>(value[0] - '0');
+        else if (name == "level")
+            game.computerEasy = value == "easy" ? 1 : 0;
+    }
 }
 
 JournalCheck CheckJournal(const Journal& journal) {
@@ -132,7 +142,7 @@ JournalCheck CheckJournal(const Journal& journal) {
     // host (no keys) stops at its first key wait.
     platform::Host* previous = &platform::CurrentHost();
     platform::SetHost(nullptr);
-    ResumeHost replay(platform::CurrentHost(), journal.keys);
+    ResumeHost replay(platform::CurrentHost(), journal.keys, false);
     platform::SetHost(&replay);
     drawCount = {};
     auto* observer = turnStartObserver;

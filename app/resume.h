@@ -10,6 +10,9 @@
 // A fresh start for a run of the game in this process: the keyboard, clock,
 // speaker, random source (from these settings), exit chain and game record.
 void StartFreshRun(const JournalSettings& settings);
+// The game's settings a journal keeps besides its seed: the computer's rows
+// and level.
+void ApplyGameSettings(const JournalSettings& settings);
 
 // What a journal replays to, headless and silent.
 struct JournalCheck {

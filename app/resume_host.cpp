@@ -16,8 +16,8 @@ std::deque<platform::KeyEvent> TakeWaitingKeys() {
 
 }  // namespace
 
-ResumeHost::ResumeHost(platform::Host& live, std::vector<platform::headless::ScriptKey> journalKeys)
-    : live_(live), typedMeanwhile_(TakeWaitingKeys()), keys_(std::move(journalKeys)) {
+ResumeHost::ResumeHost(platform::Host& live, std::vector<platform::headless::ScriptKey> journalKeys, bool toLive)
+    : live_(live), typedMeanwhile_(TakeWaitingKeys()), keys_(std::move(journalKeys)), toLive_(toLive) {
     if (keys_.Empty() && platform::Keys().empty()) EndReplay();   // nothing to replay
 }
 
@@ -42,6 +42,8 @@ void ResumeHost::WaitForKeyEvent() {
     if (phase_ == Phase::CatchUp) {
         if (!platform::Keys().empty()) return;
         GoLive();
+        // The keyboard asks again: a computer player may type the next key.
+        if (toLive_) return;
     }
     live_.WaitForKeyEvent();
 }

@@ -14,11 +14,13 @@ class ResumeHost final : public platform::Host {
 public:
     // Keys already waiting (typed while the journal is replayed) are kept for
     // the live game.
-    ResumeHost(platform::Host& live, std::vector<platform::headless::ScriptKey> journalKeys);
+    // A check (toLive false) never hands over: nobody types after the journal.
+    ResumeHost(platform::Host& live, std::vector<platform::headless::ScriptKey> journalKeys, bool toLive = true);
 
     // True while the keys read come from the journal: they are in it already.
     bool Replaying() const { return phase_ == Phase::Replay; }
     bool Live() const { return phase_ == Phase::Live; }
+    bool KeysAreRecorded() override { return !toLive_ || phase_ != Phase::Live; }
 
     double Now() override;
     void SleepUntil(double deadline) override;
@@ -43,6 +45,7 @@ private:
     std::deque<platform::KeyEvent> typedMeanwhile_;
     platform::headless::KeyFeed keys_;
     Phase phase_ = Phase::Replay;
+    bool toLive_ = true;
     double now_ = 0;        // the virtual clock until the game goes live
     double offset_ = 0;     // live: game time = the real host's time + offset
 };

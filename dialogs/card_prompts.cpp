@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "dialogs/awaited_answer.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
@@ -70,6 +71,7 @@ Option AskTwoOptions(const TwoOptionCard& card, bool firstPossible, bool secondP
             Delay(800);
             return Option::First;
         }
+        Awaiting asking(AnswerKind::Letter, "SF");
         char key = ReadPromptKey();
         if (key == 'S' || key == 'F') {
             ToneKeepPace(400, 40);
@@ -194,6 +196,7 @@ bool AskExchangeOrNot(int y, int gap, std::initializer_list<PanelLine> lead) {
         PanelLines({{LightGreen, 435, y + 2 * gap, "N"}, {White, 450, y + 2 * gap, "o Exchange"}});
         Centred();
         PanelText(White, 502, y + 3 * gap, "desired .");
+        Awaiting asking(AnswerKind::Letter, "EN");
         char key = ReadPromptKey();
         if (key == 'E' || key == 'N') {
             ToneKeepPace(400, 40);

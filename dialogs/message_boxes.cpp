@@ -3,6 +3,7 @@
 // again; the others only announce. All texts are centred Triplex.
 #include "dialogs/message_boxes.h"
 
+#include "dialogs/awaited_answer.h"
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -110,6 +111,7 @@ void AskRetryAfterProblem() {
                     {LightGray, 502, 190, "again ?"},
                     {White, 502, 240, "Yes / No"}});
         Triplex(2);
+        Awaiting asking(AnswerKind::Letter, "YN");
         key = ReadPromptKey();
     } while (key != 'Y' && key != 'N');
     game.retryAnswer = key == 'Y' ? 1 : 0;

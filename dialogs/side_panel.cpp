@@ -8,6 +8,7 @@
 #include <cctype>
 #include <string>
 
+#include "dialogs/awaited_answer.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -145,9 +146,15 @@ void DrawCandidateTokens(int player, const CandidateTest& test) {
     }
 }
 
-void ReadTokenNumber() { ReadTokenNumberIn(Player(game.currentPlayer).color, 50); }
+void ReadTokenNumber() {
+    Awaiting asking(AnswerKind::OwnToken);
+    ReadTokenNumberIn(Player(game.currentPlayer).color, 50);
+}
 
-void ReadTargetTokenNumber() { ReadTokenNumberIn(Player(game.targetPlayer).color, 60); }
+void ReadTargetTokenNumber() {
+    Awaiting asking(AnswerKind::OpponentToken);
+    ReadTokenNumberIn(Player(game.targetPlayer).color, 60);
+}
 
 void RefuseTokenNumber() {
     SetColor(White);

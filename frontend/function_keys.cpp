@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "dialogs/awaited_answer.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -118,6 +119,7 @@ constexpr int TitleX = 320, HeadingX = 20, BodyX = 50;
 void EndPage() {
     SetColor(LightGray);
     OutTextXY(450, 330, "<Press Any Key>");
+    Awaiting asking(AnswerKind::PersonOnly);
     game.lastKey = ReadKeyPress();
     SetFillStyle(SolidFill, Black);
     Bar(0, 0, 640, 350);
@@ -178,6 +180,7 @@ void ConfirmQuit() {
     SetTextStyle(TriplexFont, HorizDir, 2);
     SetTextJustify(CenterText, CenterText);
     SetColor(Yellow);
+    Awaiting asking(AnswerKind::PersonOnly);
     do {
         OutTextXY(320, 150, "DO YOU WANT TO QUIT?");
         OutTextXY(320, 180, "Yes / No");

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "frontend/computer_seats.h"
 #include "frontend/token_pictures.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -136,9 +137,31 @@ void RubOutNameCharacter() {
     CursorLeft();
 }
 
+// The row being entered is the computer's: its name is in nameInput.
+bool computerRow = false;
+
+void TakeComputerSeat(int row) {
+    game.nameInput = ComputerSeatName(row);
+    computerRow = true;
+    TextColor(ComputerNameColour);
+    Write(game.nameInput);
+    TextColor(White);
+}
+
+// The computer's name goes whole, and the row is a person's again.
+void GiveUpComputerSeat() {
+    for (std::size_t n = 0; n < game.nameInput.size(); ++n) CursorLeft();
+    Write(std::string(game.nameInput.size(), ' '));
+    for (std::size_t n = 0; n < game.nameInput.size(); ++n) CursorLeft();
+    game.nameInput = "";
+    computerRow = false;
+}
+
 // Reads one name at the cursor into nameInput, up to Enter. The first key may
-// be the hidden quit. What the entry shows is always the name kept.
-void ReadName() {
+// be the hidden quit. What the entry shows is always the name kept. Tab on the
+// empty row makes it a computer player's.
+void ReadName(int row) {
+    computerRow = false;
     WaitForKey();
     char key = ReadKey();
     if (key == KeyEsc && KeyPressed()) {
@@ -150,6 +173,11 @@ void ReadName() {
     for (; key != KeyEnter; key = ReadKey()) {
         if (key == 0) {
             ReadKey();  // a function or arrow key has no place in a name
+        } else if (computerRow) {
+            // the computer's name is taken whole or rubbed out whole
+            if (key == KeyBackspace) GiveUpComputerSeat();
+        } else if (key == KeyTab && game.nameInput.empty()) {
+            if (MayAddComputerSeat(row)) TakeComputerSeat(row);
         } else if (key == KeyBackspace) {
             RubOutNameCharacter();
         } else if (IsNameCharacter(static_cast<unsigned char>(key))) {
@@ -171,30 +199,58 @@ void TrimName() {
     game.nameInput = name;
 }
 
+bool BlankName() {
+    for (char c : game.nameInput.view())
+        if (c != ' ' && c != KeyEnter) return false;
+    return true;
+}
+
 void EnterPlayers() {
     for (;;) {
         ClrScr();
         WriteAt(26, 10, LightMagenta, "     Who are the players?");
+        const std::string hint = ComputerHint();
+        WriteAt(22 + (38 - static_cast<int>(hint.size())) / 2, 16, LightGray, hint);
         game.numberOfPlayers = 0;
+        game.computerPlayer = {};
+        // Rows the command line gives the computer: the last ones, or all
+        // from the first row a person leaves empty.
+        int computersLeft = game.computerRows;
+        int firstComputerRow = 4 - game.computerRows + 1;
         int i = 0;
         do {
             ++i;
-            TextColor(LightGray);
-            GotoXY(31 - windowLeft + 1, 11 + i - windowTop + 1);
-            // The number and its dots are one write, as one row of the list.
-            Write(std::to_string(i) + "> ..........");
-            GotoXY(34 - windowLeft + 1, 11 + i - windowTop + 1);
-            TextColor(White);
+            for (;;) {
+                TextColor(LightGray);
+                GotoXY(31 - windowLeft + 1, 11 + i - windowTop + 1);
+                // The number and its dots are one write, as one row of the list.
+                Write(std::to_string(i) + "> ..........");
+                GotoXY(34 - windowLeft + 1, 11 + i - windowTop + 1);
+                TextColor(White);
 
-            ReadName();
+                if (computersLeft > 0 && i >= firstComputerRow) {
+                    TakeComputerSeat(i);
+                } else {
+                    ReadName(i);
+                    if (BlankName() && computersLeft > 0) {
+                        firstComputerRow = i;
+                        TakeComputerSeat(i);
+                    }
+                }
+                // A person must stay at the table: the row is asked again.
+                if (computerRow || !BlankName() || MayEndEntry(i)) break;
+            }
+            if (computerRow && i >= firstComputerRow) --computersLeft;
             ClrEol();
             TextColor(LightGray);
             TrimName();
             if (!game.nameInput.empty()) {
                 game.numberOfPlayers = static_cast<int16>(i);
                 Player(i).name = game.nameInput.view();
+                game.computerPlayer[static_cast<std::size_t>(i)] = computerRow ? 1 : 0;
             }
-        } while (!game.nameInput.empty() && game.numberOfPlayers != 4);
+        } while (!game.nameInput.empty() && game.numberOfPlayers != 4 &&
+                 !(game.computerRows > 0 && computersLeft == 0 && i >= firstComputerRow));
 
         if (game.numberOfPlayers >= 2) break;
 

@@ -39,6 +39,9 @@ public:
     virtual void PollEvents() = 0;                // never blocks; may push keys or end the program
     virtual void WaitForKeyEvent() = 0;           // until Keys() is not empty
     virtual void KeyWasRead() {}                  // the headless runner types {ahead} keys here
+    // True while the keys read come from a record (a journal being replayed):
+    // they hold every key already, so nobody else may type.
+    virtual bool KeysAreRecorded() { return false; }
     virtual void SpeakerOn(int hz, double at) = 0;
     virtual void SpeakerOff(double at) = 0;
     virtual void ScreenChanged() = 0;             // the visible picture may differ now

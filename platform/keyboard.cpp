@@ -5,9 +5,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/host.h"
+#include "platform/key_supplier.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -42,6 +44,31 @@ void NoteEmpty() {
     if (platform::Keys().empty()) lookedAtEmptyKeyboard = true;
 }
 
+platform::KeySupplier supplier;
+
+// Asks the supplier for a key while the queue is empty; true when the queue
+// has a key now (the supplier's, or a person's typed during the pause).
+bool SupplyKey() {
+    if (!supplier.next || platform::CurrentHost().KeysAreRecorded()) return false;
+    std::optional<platform::SuppliedKey> supplied = supplier.next();
+    if (!supplied) return false;
+    platform::Host& host = platform::CurrentHost();
+    if (supplied->pauseMs > 0) {
+        // The window stays served: a person's function key is read first.
+        const double due = host.Now() + supplied->pauseMs;
+        for (;;) {
+            host.PollEvents();
+            if (!platform::Keys().empty()) return true;
+            const double now = host.Now();
+            if (now >= due) break;
+            host.SleepUntil(now + 20 < due ? now + 20 : due);
+        }
+    }
+    platform::Keys().push_back(supplied->key);
+    if (supplier.typed) supplier.typed(supplied->key);
+    return true;
+}
+
 }  // namespace
 
 void platform::detail::ResetKeyboard() {
@@ -55,6 +82,8 @@ void platform::detail::NoteKeyRead(const KeyRead& read) {
     if (keyReadHook) keyReadHook(read);
 }
 
+void platform::SetKeySupplier(KeySupplier next) { supplier = std::move(next); }
+
 bool KeyPressed() {
     platform::CurrentHost().PollEvents();
     if (!pendingScan) NoteEmpty();
@@ -64,7 +93,8 @@ bool KeyPressed() {
 void WaitForKey() {
     if (pendingScan) return;
     NoteEmpty();
-    while (platform::Keys().empty()) platform::CurrentHost().WaitForKeyEvent();
+    while (platform::Keys().empty())
+        if (!SupplyKey()) platform::CurrentHost().WaitForKeyEvent();
 }
 
 char ReadKey() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogs/awaited_answer.h"
 #include "dialogs/card_prompts.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/side_panel.h"
@@ -103,6 +104,7 @@ int ReadSpacesKey() {
         PanelText(LightGreen, 502, 257, "Spaces -> ___");
         GotoXY(70, 19);
         TextColor(PlayerColour());
+        Awaiting asking(AnswerKind::Spaces);
         const char key = ReadPromptKey();
         if (key >= '1' && key <= '7') return key - '0';
     }
@@ -188,6 +190,7 @@ char ConfirmSetup() {
         DrawTokenPicture(game.splitSecondToken, 92);
         PanelText(Yellow, 502, 200, "Are These OK ?");
         PanelText(LightGray, 502, 245, "Yes/No");
+        Awaiting asking(AnswerKind::Letter, "YN");
         const char key = ReadPromptKey();
         if (key == 'Y' || key == 'N') return key;
     }

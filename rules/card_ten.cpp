@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "dialogs/awaited_answer.h"
 #include "dialogs/side_panel.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -118,6 +119,7 @@ void HandleCardTen() {
                 ComputerIsThinking(210);
                 state = State::Backward;
             } else {
+                Awaiting asking(AnswerKind::Letter, "BF");
                 const char key = ReadPromptKey();
                 if (key == 'B' || key == 'F') {
                     ToneKeepPace(400, 40);

@@ -121,6 +121,12 @@ struct GameState {
 
     // Front end
     PString<10> nameInput;
+    // Seats the computer plays (1..4): marked in the name entry, or the last
+    // computerRows rows filled in from the command line. computerEasy names
+    // the level in the entry's hint.
+    std::array<byte, 5> computerPlayer{};
+    int16 computerRows = 0;
+    byte computerEasy = 0;
 
     // Shared loop counters
     int16 loopI = 0, loopJ = 0, loopK = 0, tokenLoop = 0, blinkIndex = 0;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dialogs/awaited_answer.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -63,6 +64,7 @@ void ReadOpponentName(std::string_view question1, std::string_view question2) {
     Centred();
     TextColor(White);
     GotoXY(63, 19);
+    Awaiting asking(AnswerKind::Name);
     game.typedName = ReadLine(10);
 }
 

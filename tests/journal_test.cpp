@@ -20,6 +20,7 @@
 #include "app/replay_host.h"
 #include "app/resume_host.h"
 #include "app/state_json.h"
+#include "computer/player.h"
 #include "platform/headless/headless_host.h"
 #include "platform/program.h"
 #include "rules/game_loop.h"
@@ -205,6 +206,47 @@ TEST_F(Resume, EveryEndingResumesFromEveryKey) {
         for (std::size_t cut = 1; cut < keys.size(); ++cut) cuts.push_back(cut);
         ExpectResumesAsPlayed(settings, keys, whole, cuts, folder_ / "cut.journal");
     }
+}
+
+// Computer players go on from a resumed journal: cut at a person's key or in
+// the middle of a computer's turn, the game ends as it did when played
+// straight through (the normal level plays the same position the same way):
+// the same winner, the same tokens, the same last screen.
+TEST_F(Resume, ComputerPlayersPlayOnFromAResumedJournal) {
+    computer::Install({});
+    // One person and one computer player: cut where the person's keys run out.
+    {
+        soak::GameSetup setup = soak::SetupNumber(3);
+        setup.players = 1;
+        const std::string script = soak::MakeSoakScript(3, setup, 60000).keys;
+        const JournalSettings settings{17, {}, {{"computer", "1"}}};
+        const GameRun whole = Play(settings, script);
+        ASSERT_EQ(whole.status, 0) << "no winner";
+        const std::vector<ScriptKey> keys = Keys(script);
+        ExpectResumesAsPlayed(settings, keys, whole, {3, 20, 60, 150}, folder_ / "mixed.journal");
+    }
+    // Four computer players: every cut after the options is in a computer's turn.
+    {
+        const JournalSettings settings{23, {}, {{"computer", "4"}}};
+        const fs::path path = folder_ / "computers.journal";
+        const GameRun whole = Play(settings, "x{Enter}{Enter}", nullptr, path);
+        ASSERT_EQ(whole.status, 0) << "no winner";
+        Journal journal;
+        ASSERT_EQ(ReadJournalFile(path, journal), "");
+        for (std::size_t cut : {std::size_t{4}, journal.keys.size() / 3, journal.keys.size() - 2}) {
+            SCOPED_TRACE("cut after key " + std::to_string(cut));
+            Journal part = journal;
+            part.keys.resize(cut);
+            const GameRun resumed = Play(settings, "", &part);
+            // Cut inside a split, the computer may set the same move up the
+            // other way round, so the card's last part can differ.
+            const auto players = [](const std::string& state) { return state.substr(state.find("\"players\"")); };
+            EXPECT_EQ(resumed.status, whole.status);
+            EXPECT_EQ(players(resumed.state), players(whole.state));
+            EXPECT_TRUE(resumed.screen == whole.screen) << "the last screens differ";
+        }
+    }
+    computer::Uninstall();
 }
 
 // The journal holds the keys the game read, {ahead} where they were waiting,

@@ -1,5 +1,7 @@
 // The game's own folders see only the platform's interface: no host library,
-// no backend, no host hook-up. A slip here would tie the game to one backend.
+// no backend, no host hook-up, and nothing of the computer's players, which
+// play through the keyboard like anyone else. A slip here would tie the game
+// to one backend, or its rules to one way of playing them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,9 +12,9 @@
 
 namespace fs = std::filesystem;
 
-TEST(Layering, GameFoldersIncludeNoHostOrBackend) {
+TEST(Layering, GameFoldersIncludeNoHostBackendOrComputerPlayer) {
     const std::regex forbidden(
-        R"(^\s*#\s*include\s*[<"]\s*(SDL[^>"]*|platform/host\.h|platform/headless/[^>"]*|platform/sdl/[^>"]*)[>"])");
+        R"(^\s*#\s*include\s*[<"]\s*(SDL[^>"]*|platform/host\.h|platform/key_supplier\.h|platform/headless/[^>"]*|platform/sdl/[^>"]*|computer/[^>"]*)[>"])");
     std::vector<std::string> offences;
     int filesChecked = 0;
     for (const char* folder : {"rules", "dialogs", "presentation", "frontend", "sound"}) {

@@ -117,6 +117,62 @@ TEST_P(PlayerEntry, StoresTheNamesTyped) {
 INSTANTIATE_TEST_SUITE_P(Cases, PlayerEntry, ::testing::ValuesIn(EntryCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Tab gives an empty row to the computer, Backspace takes it back; the
+// command line gives it the last rows. A person stays at the table unless
+// the command line says otherwise.
+struct ComputerSeatCase {
+    const char* label;
+    int commandLineRows;   // --computer
+    std::string_view entry;
+    std::vector<std::string> names;
+    std::vector<int> computer;   // per row
+};
+
+const ComputerSeatCase ComputerSeatCases[] = {
+    {"TabOnAnEmptyRow", 0, "Ann{Enter}{Tab}{Enter}{Enter}", {"Ann", "Zorbel"}, {0, 1}},
+    {"TabOnTheFirstRow", 0, "{Tab}{Enter}Bob{Enter}{Enter}", {"Zorbel", "Bob"}, {1, 0}},
+    {"BackspaceClearsTheRow", 0, "Ann{Enter}{Tab}{Backspace}Bob{Enter}{Enter}", {"Ann", "Bob"}, {0, 0}},
+    {"KeysOnAComputerRowTypeNothing", 0, "{Tab}xy{Enter}Bob{Enter}{Enter}", {"Zorbel", "Bob"}, {1, 0}},
+    {"TabInsideANameTypesNothing", 0, "A{Tab}nn{Enter}Bob{Enter}{Enter}", {"Ann", "Bob"}, {0, 0}},
+    {"TheLastRowStaysAPersons", 0, "{Tab}{Enter}{Tab}{Enter}{Tab}{Enter}{Tab}Dee{Enter}",
+     {"Zorbel", "Minxa", "Tobrik", "Dee"}, {1, 1, 1, 0}},
+    {"NoEndWithComputersOnly", 0, "{Tab}{Enter}{Enter}Bob{Enter}{Enter}", {"Zorbel", "Bob"}, {1, 0}},
+    {"CommandLineRowsAfterAnEmptyRow", 2, "Ann{Enter}{Enter}", {"Ann", "Zorbel", "Minxa"}, {0, 1, 1}},
+    {"CommandLineRowsAreTheLast", 2, "Ann{Enter}Bob{Enter}", {"Ann", "Bob", "Zorbel", "Minxa"}, {0, 0, 1, 1}},
+    {"CommandLineEveryRow", 4, "", {"Zorbel", "Minxa", "Tobrik", "Quillo"}, {1, 1, 1, 1}},
+    {"ATypedNameIsNotTakenTwice", 1, "Zorbel{Enter}{Enter}", {"Zorbel", "Minxa"}, {0, 1}},
+};
+
+class ComputerSeats : public SetupTest, public ::testing::WithParamInterface<ComputerSeatCase> {};
+
+int commandLineRows = 0;
+
+TEST_P(ComputerSeats, MarksTheComputersRows) {
+    const ComputerSeatCase& c = GetParam();
+    commandLineRows = c.commandLineRows;
+    game = GameState{};
+    session = std::make_unique<Session>(std::string(c.entry) + std::string(AfterNames));
+    ASSERT_EQ(session->Run([] {
+        game.computerRows = static_cast<int16>(commandLineRows);
+        RunSetup();
+    }), 0);
+    EXPECT_EQ(Names(), c.names);
+    std::vector<int> computer;
+    for (int p = 1; p <= game.numberOfPlayers; ++p) computer.push_back(game.computerPlayer[static_cast<std::size_t>(p)]);
+    EXPECT_EQ(computer, c.computer);
+    // The computer's names in a colour of their own; the hint on the box's
+    // last inner row, clear of every row of the entry.
+    for (std::size_t p = 0; p < c.names.size(); ++p) {
+        if (c.computer[p] == 1) {
+            EXPECT_TRUE(HasEvent(ConsoleEvent(34, 12 + static_cast<int>(p), 11, c.names[p])));
+        }
+    }
+    EXPECT_TRUE(HasEvent(ConsoleEvent(23, 16, 7, "Tab adds a computer player (normal)")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComputerSeats, ::testing::ValuesIn(ComputerSeatCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(SetupTest, ApologyScreenAsksForAKey) {
     ASSERT_EQ(Run("Ann{Enter}{Enter}"), ScriptRanOut);
     EXPECT_TRUE(HasEvent(ConsoleEvent(24, 11, 15, "Zabro, there must be at least")));

@@ -3,7 +3,7 @@
 // every turn. A short run is part of the suite; tools/soak runs thousands.
 //
 // ZABRO_SOAK_GAMES (default 240) and ZABRO_SOAK_SEED (default 1) choose the
-// games; ZABRO_SOAK_OUT the folder for the key scripts of failing games
+// games (half as many again with computer players); ZABRO_SOAK_OUT the folder for the key scripts of failing games
 // (default: the working folder).
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "computer/player.h"
+#include "frontend/computer_seats.h"
 #include "platform/clock.h"
 #include "tests/soak/soak_game.h"
 
@@ -79,6 +81,126 @@ INSTANTIATE_TEST_SUITE_P(EverySetUp, SoakRun, testing::Range(0, 12), [](const te
     return std::to_string(setup.players) + "Players" + (setup.slide ? "Slide" : "NoSlide") +
            (setup.fast ? "Fast" : "Slow");
 });
+
+// The mixes of people and computer players: one to three computer players,
+// the people typing careless keys on their own turns.
+struct Mix {
+    int people, computers;
+};
+constexpr Mix Mixes[] = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {3, 1}};
+
+// A game of a mix: the people's names (an empty row hands the rest of the
+// seats to the computer when the people leave rows free), then careless keys.
+std::string MixScript(std::uint32_t seed, const Mix& mix) {
+    soak::GameSetup setup = soak::SetupNumber(seed);
+    setup.players = mix.people;
+    // The people answer the name question with the computer's names too.
+    for (int c = 0; c < mix.computers; ++c) setup.otherNames.emplace_back(ComputerNames[c]);
+    return soak::MakeSoakScript(seed, setup, MaxKeys).keys;
+}
+
+soak::Outcome PlayMix(std::uint32_t seed, const Mix& mix, bool easy, soak::PlayOptions options = {}) {
+    const std::string script = MixScript(seed, mix);
+    options.seed = seed;
+    options.computerRows = mix.computers;
+    // The computer may read keys of its own, but never without end.
+    options.keyLimit = 4 * MaxKeys;
+    computer::Settings settings;
+    settings.seed = seed;
+    options.beforeRun = [&] {
+        game.computerEasy = easy ? 1 : 0;
+        computer::Install(settings);
+    };
+    soak::Outcome outcome = soak::PlayGame(script, options);
+    computer::Uninstall();
+    return outcome;
+}
+
+class ComputerSoak : public testing::TestWithParam<int> {};
+
+TEST_P(ComputerSoak, GamesWithComputerPlayersEndWithAWinnerAndKeepTheRules) {
+    const Mix mix = Mixes[GetParam()];
+    const std::uint64_t games = EnvNumber("ZABRO_SOAK_GAMES", 240) / 2;
+    const std::uint64_t first = EnvNumber("ZABRO_SOAK_SEED", 1);
+    int failures = 0;
+    std::uint64_t played = 0, computerWins = 0;
+    for (std::uint64_t n = first; n < first + games && failures < MaxReportedFailures; ++n) {
+        if (n % 6 != static_cast<std::uint64_t>(GetParam())) continue;
+        const auto seed = static_cast<std::uint32_t>(n);
+        const bool easy = n % 12 >= 6;
+        const soak::Outcome outcome = PlayMix(seed, mix, easy);
+        ++played;
+        if (std::string verdict = soak::Verdict(outcome); !verdict.empty()) {
+            ++failures;
+            const std::string path = WriteFailingScript(seed, MixScript(seed, mix));
+            ADD_FAILURE() << "seed " << seed << ", " << mix.people << " people, " << mix.computers
+                          << " computer players, level " << (easy ? "easy" : "normal") << ": " << verdict
+                          << "\n  replay: zabro --headless --seed " << seed << " --computer " << mix.computers
+                          << (easy ? " --level easy" : "") << " --keys " << path << " --trace t.txt --screenshot s.png";
+            continue;
+        }
+        if (game.computerPlayer[static_cast<std::size_t>(game.currentPlayer)] == 1) ++computerWins;
+    }
+    std::printf("computer soak: %llu games, %llu won by the computer, %d failing\n", static_cast<unsigned long long>(played),
+                static_cast<unsigned long long>(computerWins), failures);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMix, ComputerSoak, testing::Range(0, 6), [](const testing::TestParamInfo<int>& info) {
+    const Mix mix = Mixes[info.param];
+    return std::to_string(mix.people) + "People" + std::to_string(mix.computers) + "Computers";
+});
+
+// The computer uses no chance the seed does not fix: the same seed plays the
+// same game, and the keys it read, typed by nobody else, play it again.
+TEST(ComputerSoak, AGameReplaysFromItsSeedAndFromTheKeysItRead) {
+    const std::uint32_t seed = 11;
+    const Mix mix{1, 2};
+    std::vector<std::string> keys;
+    soak::PlayOptions recording;
+    recording.trace = true;
+    recording.traceLine = [&](const std::string& line) {
+        const std::size_t at = line.find(" key ");
+        if (at != std::string::npos) keys.push_back(line.substr(at + 5));
+    };
+    const soak::Outcome first = PlayMix(seed, mix, false, recording);
+    ASSERT_TRUE(first.won) << soak::Verdict(first);
+    const int winner = game.currentPlayer, cardsDrawn = game.cardsDrawn;
+
+    const soak::Outcome again = PlayMix(seed, mix, false);
+    EXPECT_EQ(again.keysRead, first.keysRead);
+    EXPECT_EQ(again.virtualMs, first.virtualMs);
+    EXPECT_EQ(game.currentPlayer, winner);
+
+    // The keys as a script, with the computer's seats kept and nobody
+    // supplying: every answer comes from the script.
+    std::string script;
+    for (const std::string& key : keys) {
+        const int code = std::atoi(key.c_str());
+        if (code == 0) {
+            const int scan = std::atoi(key.c_str() + key.find(' ') + 1);
+            script += scan >= 59 && scan <= 68 ? "{F" + std::to_string(scan - 58) + "}"
+                    : scan == 72 ? "{Up}" : scan == 75 ? "{Left}" : scan == 77 ? "{Right}" : "{Down}";
+        } else if (code == 13) {
+            script += "{Enter}";
+        } else if (code == 8) {
+            script += "{Backspace}";
+        } else if (code == 9) {
+            script += "{Tab}";
+        } else if (code == '{') {
+            script += "{{";
+        } else {
+            script += static_cast<char>(code);
+        }
+    }
+    soak::PlayOptions replay;
+    replay.seed = seed;
+    replay.computerRows = mix.computers;
+    const soak::Outcome replayed = soak::PlayGame(script, replay);
+    EXPECT_TRUE(replayed.won) << soak::Verdict(replayed);
+    EXPECT_EQ(replayed.keysRead, first.keysRead);
+    EXPECT_EQ(game.currentPlayer, winner);
+    EXPECT_EQ(game.cardsDrawn, cardsDrawn);
+}
 
 // The number after "field": in the state JSON, -1 when it is missing.
 int JsonNumber(const std::string& json, const std::string& field) {

@@ -38,8 +38,12 @@ bool ParseCtrlLetter(std::string_view name, char& ch) {
 void AppendUtf8(std::string& out, unsigned code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
-    } else {
+    } else if (code < 0x800) {
         out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
@@ -133,7 +137,8 @@ std::string FormatScriptKey(const ScriptKey& key) {
     if (ch == 0) return {};   // an extended key without a name
     if (ch == '{') return out + "{{";
     if (ch <= 26) return out + "{Ctrl-" + static_cast<char>('A' + ch - 1) + "}";
-    AppendUtf8(out, ch);
+    // A key beyond ASCII is the character of the PC set with that code.
+    AppendUtf8(out, ch < 128 ? ch : static_cast<unsigned>(Cp437ToUnicode[ch]));
     return out;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -29,12 +30,13 @@ struct GameSetup {
     int players = 4;     // 2..4
     bool slide = true;   // the answer to "SLIDE is Active ..."
     bool fast = true;    // the answer to "Speed Up the game??"
+    std::vector<std::string> otherNames;   // names of players nobody types (the computer's)
 };
 
 // The twelve ways to set a game up: 2, 3 and 4 players, both answers to both
 // options.
 inline GameSetup SetupNumber(std::uint64_t n) {
-    return GameSetup{2 + static_cast<int>(n % 3), (n / 3) % 2 == 0, (n / 6) % 2 == 0};
+    return GameSetup{2 + static_cast<int>(n % 3), (n / 3) % 2 == 0, (n / 6) % 2 == 0, {}};
 }
 
 // Careless: every kind of key, most of them refused, as the soak wants.
@@ -233,6 +235,7 @@ inline SoakScript MakeSoakScript(std::uint32_t seed, const GameSetup& setup, std
         script.names.push_back(detail::KeptName(typed));
     }
     if (setup.players < 4) w.Line(w.OneIn(4) ? " " : "");
+    for (const std::string& name : setup.otherNames) script.names.push_back(name);
     w.Char(w.Pick("x q1"));   // the credits' "<Press any Key>"
     detail::YesOrNo(w, setup.slide);
     detail::YesOrNo(w, setup.fast);
@@ -252,7 +255,10 @@ inline SoakScript MakeSoakScript(std::uint32_t seed, const GameSetup& setup, std
 // too long without a key being read: a hang, not a slow player.
 class BoundedHost final : public platform::Host {
 public:
-    BoundedHost(platform::Host& inner, double quietLimitMs) : inner_(inner), quietLimitMs_(quietLimitMs) {}
+    // keyLimit: a run that reads more keys than this is stopped as a hang too
+    // (a player that types for ever without the game going on); 0 for none.
+    BoundedHost(platform::Host& inner, double quietLimitMs, std::size_t keyLimit = 0)
+        : inner_(inner), quietLimitMs_(quietLimitMs), keyLimit_(keyLimit) {}
 
     double Now() override { return inner_.Now(); }
     void SleepUntil(double deadline) override {
@@ -267,6 +273,10 @@ public:
     void KeyWasRead() override {
         ++keysRead_;
         lastKeyAt_ = inner_.Now();
+        if (keyLimit_ != 0 && keysRead_ > keyLimit_) {
+            hung_ = true;
+            throw platform::ScriptExhausted{};
+        }
         inner_.KeyWasRead();
     }
     void SpeakerOn(int hz, double at) override { inner_.SpeakerOn(hz, at); }
@@ -281,6 +291,7 @@ public:
 private:
     platform::Host& inner_;
     double quietLimitMs_;
+    std::size_t keyLimit_;
     double lastKeyAt_ = 0;
     bool hung_ = false;
     std::size_t keysRead_ = 0;
@@ -407,6 +418,10 @@ struct PlayOptions {
     std::vector<std::string> names;        // expected names 1..n (element 0 unused), empty to skip
     int slide = -1, slowMode = -1;         // expected option settings, -1 to skip
     bool trace = false;                    // format the trace lines (and drop them), as --trace does
+    int computerRows = 0;                  // as --computer
+    std::function<void()> beforeRun;       // after the fresh game record, before the program runs
+    std::size_t keyLimit = 0;              // more keys read than this is a hang; 0 for no limit
+    std::function<void(const std::string&)> traceLine;   // every trace line, with trace on
 };
 
 namespace detail {
@@ -446,6 +461,7 @@ inline void ObserveTurnStart() {
 // would with --headless --keys-text SCRIPT --seed SEED [--deck DECK].
 inline Outcome PlayGame(std::string_view script, const PlayOptions& options) {
     platform::headless::HeadlessOptions hostOptions;
+    hostOptions.traceLine = options.traceLine;
     if (std::string error = platform::headless::ParseKeyScript(script, hostOptions.script); !error.empty())
         throw std::invalid_argument("bad key script: " + error);
     platform::RandomSettings random{options.seed, {}};
@@ -458,10 +474,12 @@ inline Outcome PlayGame(std::string_view script, const PlayOptions& options) {
     platform::ConfigureRandom(random);
     SetExitProc(nullptr);
     game = GameState{};
+    game.computerRows = static_cast<int16>(options.computerRows);
+    if (options.beforeRun) options.beforeRun();
     {
         platform::headless::HeadlessHost headless(std::move(hostOptions));
         if (!options.trace) platform::SetTraceSink(nullptr);   // drawing runs faster without it
-        BoundedHost host(headless, QuietLimitMs);
+        BoundedHost host(headless, QuietLimitMs, options.keyLimit);
         platform::SetHost(&host);
         detail::watch = {&options, &outcome};
         turnStartObserver = detail::ObserveTurnStart;

@@ -1,0 +1,49 @@
+// The moves a drawn card allows, found with the game's own analyses, and the
+// position each one leads to. A position is every token's path position;
+// nothing here draws, waits or touches the deck.
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace computer {
+
+enum class MoveKind { Start, Forward, Backward, Split, Exchange, Bump };
+
+struct Move {
+    MoveKind kind = MoveKind::Forward;
+    int token = 0;    // the moving (own) token
+    int steps = 0;    // Forward and Backward; the first part of a Split
+    int token2 = 0;   // Split: the second token
+    int steps2 = 0;   // Split: the second part
+    int targetPlayer = 0, targetToken = 0;   // Exchange and Bump
+};
+
+// paths[player][token], 1..4 each: 1 START, 2..60 the track, 61..65 the
+// safety zone, 66 HOME.
+struct Position {
+    int players = 0;
+    std::array<std::array<int, 5>, 5> paths{};
+};
+
+Position CurrentPosition();
+
+// Every move the card of value cardValue allows the current player now, as the
+// prompts would accept it. Tokens in START are alike: one stands for all. The
+// game record is left as it was found.
+std::vector<Move> LegalMoves(int cardValue);
+
+// The same for any player in any position: the position is written into the
+// game record for the analyses, and the record is put back afterwards.
+std::vector<Move> LegalMovesIn(const Position& position, int player, int cardValue);
+
+// The position after the current player makes the move.
+Position After(const Position& position, int player, const Move& move, bool slideAfterExchangeOrBump);
+
+// The board square of a path position (500 START).
+int SquareOf(int player, int path);
+// The path position a player's token would have on a track square (0 on its
+// own diamond square).
+int PathOnSquare(int player, int square);
+
+}  // namespace computer

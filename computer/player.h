@@ -1,0 +1,26 @@
+// The computer at the keyboard: for every seat the game record marks as the
+// computer's, it answers each question with the keys a person would press,
+// through the keyboard's supplier, so every screen, refusal and tone is the
+// game's own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "computer/strategy.h"
+
+namespace computer {
+
+struct Settings {
+    std::uint64_t seed = 0;          // the only source of the levels' chance
+    double pauseMs = 0;              // before each key; 0 in headless runs
+    double fastPauseMs = 0;          // the same in fast mode
+    // A level for a seat, instead of the one the game record names.
+    std::array<std::optional<Level>, 5> seatLevels{};
+};
+
+void Install(const Settings& settings);
+void Uninstall();
+
+}  // namespace computer

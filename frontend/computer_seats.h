@@ -1,0 +1,23 @@
+// The computer's seats in the name entry: its invented names, the rule that
+// a person must stay at the table, and the entry's hint line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline constexpr char KeyTab = 9;
+// The entry box's colour for a computer player's name.
+inline constexpr int ComputerNameColour = 11;   // light cyan
+
+// Invented names, made up for the game.
+inline constexpr std::string_view ComputerNames[] = {"Zorbel", "Minxa", "Tobrik", "Quillo", "Pellam"};
+
+// The first of the computer's names that no row before `row` has taken.
+std::string_view ComputerSeatName(int row);
+// Tab on row `row` may add a computer player: a person must remain among the
+// rows marked in the entry (the command line may fill every seat).
+bool MayAddComputerSeat(int row);
+// An empty row may end the entry: not while every row so far is the
+// computer's by Tab.
+bool MayEndEntry(int row);
+std::string ComputerHint();
