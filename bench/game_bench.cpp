@@ -148,7 +148,7 @@ void FullFourPlayerGame(benchmark::State& state) {
     soak::PlayOptions options;
     options.checkEveryTurn = false;
     options.trace = state.range(0) != 0;
-    std::uint64_t games = 0, turns = 0, keys = 0;
+    std::uint64_t games = 0, turns = 0, keys = 0, traceLines = 0;
     for (auto _ : state) {
         const std::size_t i = games % scripts.size();
         options.seed = static_cast<std::uint32_t>(i + 1);
@@ -160,11 +160,13 @@ void FullFourPlayerGame(benchmark::State& state) {
         ++games;
         turns += static_cast<std::uint64_t>(outcome.turns);
         keys += outcome.keysRead;
+        traceLines += outcome.traceLines;
     }
     state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
     if (games > 0) {
         state.counters["turns/game"] = static_cast<double>(turns) / static_cast<double>(games);
         state.counters["keys/game"] = static_cast<double>(keys) / static_cast<double>(games);
+        state.counters["lines/game"] = static_cast<double>(traceLines) / static_cast<double>(games);
     }
 }
 BENCHMARK(FullFourPlayerGame)->ArgName("trace")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -113,6 +113,34 @@ TEST(Soak, TheCommandLineReplaysTheSameGame) {
     EXPECT_EQ(JsonNumber(json, "cardsDrawn"), cardsDrawn);
 }
 
+// The benchmark's traced games format every line the command line writes
+// with --trace; untraced, none.
+TEST(Soak, ATracedGameTracesEveryLineOfTheCommandLine) {
+    const std::uint32_t seed = 3;
+    const soak::SoakScript script = soak::MakeSoakScript(seed, soak::SetupNumber(seed), MaxKeys);
+    soak::PlayOptions options;
+    options.seed = seed;
+    options.checkEveryTurn = false;
+    EXPECT_EQ(soak::PlayGame(script.keys, options).traceLines, 0u);
+    options.trace = true;
+    const soak::Outcome traced = soak::PlayGame(script.keys, options);
+    ASSERT_TRUE(traced.won) << soak::Verdict(traced);
+
+    const std::string keysPath = testing::TempDir() + "soak_trace.keys";
+    const std::string tracePath = testing::TempDir() + "soak_trace.txt";
+    std::ofstream(keysPath, std::ios::binary) << script.keys;
+    const std::string command = std::string(ZABRO_EXECUTABLE) + " --headless --seed " + std::to_string(seed) +
+                                " --keys " + keysPath + " --trace " + tracePath;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(tracePath);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    EXPECT_GT(lines, 1000u);
+    EXPECT_EQ(traced.traceLines, lines);
+}
+
 // The checks themselves: each broken record of the table is reported.
 struct BrokenRecord {
     const char* what;

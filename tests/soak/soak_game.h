@@ -397,6 +397,7 @@ struct Outcome {
     int turns = 0;           // turns started
     std::size_t keysRead = 0;
     double virtualMs = 0;
+    std::size_t traceLines = 0;   // trace lines formatted (with PlayOptions::trace)
     std::string broken;      // the first rule broken, "" when all held
 };
 
@@ -454,18 +455,20 @@ inline Outcome PlayGame(std::string_view script, const PlayOptions& options) {
             throw std::invalid_argument("bad deck: " + error);
 
     Outcome outcome;
+    // The lines are formatted in full, time stamp and all, and counted.
+    if (options.trace) hostOptions.traceLine = [&outcome](const std::string&) { ++outcome.traceLines; };
     platform::ResetRuntime();
     platform::ConfigureRandom(random);
     SetExitProc(nullptr);
     game = GameState{};
     {
         platform::headless::HeadlessHost headless(std::move(hostOptions));
-        if (!options.trace) platform::SetTraceSink(nullptr);   // drawing runs faster without it
         BoundedHost host(headless, QuietLimitMs);
         platform::SetHost(&host);
         detail::watch = {&options, &outcome};
         turnStartObserver = detail::ObserveTurnStart;
         outcome.status = RunProgram(RunGame);
+        host.Finish(outcome.status);
         turnStartObserver = nullptr;
         detail::watch = {};
         platform::SetHost(nullptr);
