@@ -12,8 +12,8 @@
 #include "platform/program.h"
 #include "rules/game_loop.h"
 
-#ifdef ZABRO_HAS_WINDOW   // set by the build when the window backend is there
-#include "platform/sdl/sdl_host.h"
+#ifdef ZABRO_HAS_WINDOW   // set by the build when the window module is built
+#include "platform/window_module.h"
 #endif
 
 namespace {
@@ -90,8 +90,8 @@ int RunInWindow([[maybe_unused]] const CommandLine& line) {
 #ifdef ZABRO_HAS_WINDOW
     platform::sdl::Options options{};
     ApplyWindowOptions(options, line);
-    std::unique_ptr<platform::Host> host = platform::sdl::CreateHost(options);
-    if (!host) return NoWindow;   // the backend has said why
+    std::unique_ptr<platform::Host> host = platform::OpenWindowHost(options);
+    if (!host) return NoWindow;   // the loader or the backend has said why
     platform::SetHost(host.get());
     int status = RunProgram(RunGame);
     host->Finish(status);

@@ -19,7 +19,7 @@
 #include "tests/soak/soak_game.h"
 
 #if __has_include("platform/sdl/sdl_host.h")
-#include "platform/sdl/sdl_host.h"
+#include "platform/window_module.h"
 #define ZABRO_BENCH_WINDOW 1
 #endif
 
@@ -175,7 +175,7 @@ BENCHMARK(FullFourPlayerGame)->ArgName("trace")->Arg(0)->Arg(1)->Unit(benchmark:
 // The game's Delay(250) in the window: how far each wait's real length is
 // from 250 ms. Needs a display (tools/bench starts Xvfb).
 void WindowDelay250(benchmark::State& state) {
-    std::unique_ptr<platform::Host> host = platform::sdl::CreateHost(platform::sdl::Options{});
+    std::unique_ptr<platform::Host> host = platform::OpenWindowHost(platform::sdl::Options{});
     if (!host) {
         state.SkipWithError("no display for a window");
         return;
