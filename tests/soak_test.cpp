@@ -86,6 +86,21 @@ int JsonNumber(const std::string& json, const std::string& field) {
     return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + field.size() + 4);
 }
 
+// Plays the keys with the program itself, headless, writing the output named
+// (as "--state-out", "--trace") to a file, whose text it returns; the
+// program must end with status 0.
+std::string CommandLineOutput(const std::string& keys, std::uint32_t seed, const std::string& option) {
+    const std::string keysPath = testing::TempDir() + "soak_replay.keys";
+    const std::string outputPath = testing::TempDir() + "soak_replay.out";
+    std::ofstream(keysPath, std::ios::binary) << keys;
+    const std::string command = std::string(ZABRO_EXECUTABLE) + " --headless --seed " + std::to_string(seed) +
+                                " --keys " + keysPath + " " + option + " " + outputPath;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    std::ifstream in(outputPath);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A failing game is replayed from the command line, so the program must play
 // exactly the game the soak played in-process.
 TEST(Soak, TheCommandLineReplaysTheSameGame) {
@@ -99,16 +114,7 @@ TEST(Soak, TheCommandLineReplaysTheSameGame) {
     const int winner = game.currentPlayer;
     const int cardsDrawn = game.cardsDrawn;
 
-    const std::string keysPath = testing::TempDir() + "soak_replay.keys";
-    const std::string statePath = testing::TempDir() + "soak_replay.json";
-    std::ofstream(keysPath, std::ios::binary) << script.keys;
-    const std::string command = std::string(ZABRO_EXECUTABLE) + " --headless --seed " + std::to_string(seed) +
-                                " --keys " + keysPath + " --state-out " + statePath;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(statePath);
-    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string json = CommandLineOutput(script.keys, seed, "--state-out");
     EXPECT_EQ(JsonNumber(json, "currentPlayer"), winner);
     EXPECT_EQ(JsonNumber(json, "cardsDrawn"), cardsDrawn);
 }
@@ -126,17 +132,8 @@ TEST(Soak, ATracedGameTracesEveryLineOfTheCommandLine) {
     const soak::Outcome traced = soak::PlayGame(script.keys, options);
     ASSERT_TRUE(traced.won) << soak::Verdict(traced);
 
-    const std::string keysPath = testing::TempDir() + "soak_trace.keys";
-    const std::string tracePath = testing::TempDir() + "soak_trace.txt";
-    std::ofstream(keysPath, std::ios::binary) << script.keys;
-    const std::string command = std::string(ZABRO_EXECUTABLE) + " --headless --seed " + std::to_string(seed) +
-                                " --keys " + keysPath + " --trace " + tracePath;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(tracePath);
-    std::size_t lines = 0;
-    for (std::string line; std::getline(in, line);) ++lines;
+    const std::string trace = CommandLineOutput(script.keys, seed, "--trace");
+    const auto lines = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
     EXPECT_GT(lines, 1000u);
     EXPECT_EQ(traced.traceLines, lines);
 }
