@@ -90,8 +90,9 @@ int JsonNumber(const std::string& json, const std::string& field) {
 // (as "--state-out", "--trace") to a file, whose text it returns; the
 // program must end with status 0.
 std::string CommandLineOutput(const std::string& keys, std::uint32_t seed, const std::string& option) {
-    const std::string keysPath = testing::TempDir() + "soak_replay.keys";
-    const std::string outputPath = testing::TempDir() + "soak_replay.out";
+    // Named after the test: ctest runs tests side by side.
+    const std::string name = testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string keysPath = name + ".keys", outputPath = name + ".out";
     std::ofstream(keysPath, std::ios::binary) << keys;
     const std::string command = std::string(ZABRO_EXECUTABLE) + " --headless --seed " + std::to_string(seed) +
                                 " --keys " + keysPath + " " + option + " " + outputPath;
