@@ -19,8 +19,8 @@
 #include "rules/game_loop.h"
 #include "rules/game_state.h"
 
-#ifdef ZABRO_HAS_WINDOW   // set by the build when the window backend is there
-#include "platform/sdl/sdl_host.h"
+#ifdef ZABRO_HAS_WINDOW   // set by the build when the window module is built
+#include "platform/window_module.h"
 #endif
 
 namespace {
@@ -104,8 +104,8 @@ int RunInWindow([[maybe_unused]] const CommandLine& line, [[maybe_unused]] const
 #ifdef ZABRO_HAS_WINDOW
     platform::sdl::Options options{};
     ApplyWindowOptions(options, line);
-    std::unique_ptr<platform::Host> host = platform::sdl::CreateHost(options);
-    if (!host) return NoWindow;   // the backend has said why
+    std::unique_ptr<platform::Host> host = platform::OpenWindowHost(options);
+    if (!host) return NoWindow;   // the loader or the backend has said why
     int status = replay ? ReplayInWindow(*host, *replay, line) : PlayInWindow(*host, line);
     host.reset();
     // The closing text stays in the terminal once the window is gone.

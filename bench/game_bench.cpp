@@ -22,7 +22,7 @@
 #include "tests/soak/soak_game.h"
 
 #if __has_include("platform/sdl/sdl_host.h")
-#include "platform/sdl/sdl_host.h"
+#include "platform/window_module.h"
 #define ZABRO_BENCH_WINDOW 1
 #endif
 
@@ -151,7 +151,7 @@ void FullFourPlayerGame(benchmark::State& state) {
     soak::PlayOptions options;
     options.checkEveryTurn = false;
     options.trace = state.range(0) != 0;
-    std::uint64_t games = 0, turns = 0, keys = 0;
+    std::uint64_t games = 0, turns = 0, keys = 0, traceLines = 0;
     for (auto _ : state) {
         const std::size_t i = games % scripts.size();
         options.seed = static_cast<std::uint32_t>(i + 1);
@@ -163,11 +163,13 @@ void FullFourPlayerGame(benchmark::State& state) {
         ++games;
         turns += static_cast<std::uint64_t>(outcome.turns);
         keys += outcome.keysRead;
+        traceLines += outcome.traceLines;
     }
     state.counters["games/s"] = benchmark::Counter(static_cast<double>(games), benchmark::Counter::kIsRate);
     if (games > 0) {
         state.counters["turns/game"] = static_cast<double>(turns) / static_cast<double>(games);
         state.counters["keys/game"] = static_cast<double>(keys) / static_cast<double>(games);
+        state.counters["lines/game"] = static_cast<double>(traceLines) / static_cast<double>(games);
     }
 }
 BENCHMARK(FullFourPlayerGame)->ArgName("trace")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -225,7 +227,7 @@ BENCHMARK(ResumeFourPlayerGame)->ArgName("percent")->Arg(10)->Arg(100)->Unit(ben
 // The game's Delay(250) in the window: how far each wait's real length is
 // from 250 ms. Needs a display (tools/bench starts Xvfb).
 void WindowDelay250(benchmark::State& state) {
-    std::unique_ptr<platform::Host> host = platform::sdl::CreateHost(platform::sdl::Options{});
+    std::unique_ptr<platform::Host> host = platform::OpenWindowHost(platform::sdl::Options{});
     if (!host) {
         state.SkipWithError("no display for a window");
         return;

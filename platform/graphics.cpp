@@ -666,7 +666,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
                 CopyBytes(out, kept->planes.data(), kept->planes.size());
                 return;
             }
-            for (int r = 0; r < height; ++r, out += 4 * strip) {
+            for (int r = 0; r < height; ++r) {
                 const std::uint8_t* source = &Pages()[state.activePage][y1 + r][x1];
                 std::uint8_t* pixels = kept->Pixels(r);
                 if (!kept->known[r] || std::memcmp(pixels, source, static_cast<std::size_t>(width)) != 0) {
@@ -675,8 +675,8 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
                     EncodeRow(pixels, kept->Planes(r), strip);
                     kept->known[r] = 1;
                 }
-                CopyBytes(out, kept->Planes(r), 4 * strip);
             }
+            CopyBytes(out, kept->planes.data(), kept->planes.size());   // the rows as in an image, in one go
             kept->savedPage = state.activePage, kept->savedX = x1, kept->savedY = y1, kept->savedDrawn = drawn;
             return;
         }

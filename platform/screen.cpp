@@ -10,6 +10,9 @@
 
 namespace platform::surface {
 
+Display::Display() {}   // the members' own initialisers, but for the pages
+
+Display detail::display;
 using detail::display;
 
 void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t n) { std::memcpy(to, from, n); }

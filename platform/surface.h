@@ -20,7 +20,12 @@ struct TextCell {
 };
 
 struct Display {
-    Page pages[2] = {};
+    // Run at start-up: the text screen is blank spaces in light grey, which
+    // is not all zero bytes. The pages are left alone: the one display has
+    // static storage, so they start zero without a byte in the program file
+    // or a page of memory touched before it is drawn on.
+    Display();
+    Page pages[2];
     TextCell text[Rows][Columns];
     bool graphicsMode = false;  // the video mode: graphics pages or the text screen
     int cursorColumn = 1, cursorRow = 1;  // the text-mode cursor, screen cells
@@ -31,9 +36,8 @@ struct Display {
     std::uint64_t drawn[2] = {0, 0};
 };
 
-// Inline: the drawing code reaches the pages for every pixel it plots.
 namespace detail {
-inline Display display;
+extern Display display;
 }
 inline Display& TheDisplay() { return detail::display; }
 

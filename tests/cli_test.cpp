@@ -203,3 +203,14 @@ TEST_F(Cli, SameSeedAndKeysPlayTheSameGame) {
               std::string::npos) << state;
     EXPECT_TRUE(state.ends_with("}]}\n")) << state;
 }
+
+// The window's libraries are loaded only with a window (from the module
+// beside the program): a headless run and --version start without them.
+TEST_F(Cli, StartsWithoutTheWindowLibraries) {
+    const fs::path listing = dir_ / "libraries.txt";
+    const std::string command = "LD_TRACE_LOADED_OBJECTS=1 " + Quote(ZABRO_EXECUTABLE) + " >" + Quote(listing.string());
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string libraries = ReadFile(listing);
+    EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;   // the listing lists
+    EXPECT_EQ(libraries.find("libSDL2"), std::string::npos) << libraries;
+}

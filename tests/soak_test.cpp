@@ -208,6 +208,22 @@ int JsonNumber(const std::string& json, const std::string& field) {
     return at == std::string::npos ? -1 : std::atoi(json.c_str() + at + field.size() + 4);
 }
 
+// Plays the keys with the program itself, headless, writing the output named
+// (as "--state-out", "--trace") to a file, whose text it returns; the
+// program must end with status 0.
+std::string CommandLineOutput(const std::string& keys, std::uint32_t seed, const std::string& option) {
+    // Named after the test: ctest runs tests side by side.
+    const std::string name = testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string keysPath = name + ".keys", outputPath = name + ".out";
+    std::ofstream(keysPath, std::ios::binary) << keys;
+    const std::string command = std::string(ZABRO_EXECUTABLE) + " --headless --seed " + std::to_string(seed) +
+                                " --keys " + keysPath + " " + option + " " + outputPath;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    std::ifstream in(outputPath);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A failing game is replayed from the command line, so the program must play
 // exactly the game the soak played in-process.
 TEST(Soak, TheCommandLineReplaysTheSameGame) {
@@ -221,18 +237,28 @@ TEST(Soak, TheCommandLineReplaysTheSameGame) {
     const int winner = game.currentPlayer;
     const int cardsDrawn = game.cardsDrawn;
 
-    const std::string keysPath = testing::TempDir() + "soak_replay.keys";
-    const std::string statePath = testing::TempDir() + "soak_replay.json";
-    std::ofstream(keysPath, std::ios::binary) << script.keys;
-    const std::string command = std::string(ZABRO_EXECUTABLE) + " --headless --seed " + std::to_string(seed) +
-                                " --keys " + keysPath + " --state-out " + statePath;
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(statePath);
-    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string json = CommandLineOutput(script.keys, seed, "--state-out");
     EXPECT_EQ(JsonNumber(json, "currentPlayer"), winner);
     EXPECT_EQ(JsonNumber(json, "cardsDrawn"), cardsDrawn);
+}
+
+// The benchmark's traced games format every line the command line writes
+// with --trace; untraced, none.
+TEST(Soak, ATracedGameTracesEveryLineOfTheCommandLine) {
+    const std::uint32_t seed = 3;
+    const soak::SoakScript script = soak::MakeSoakScript(seed, soak::SetupNumber(seed), MaxKeys);
+    soak::PlayOptions options;
+    options.seed = seed;
+    options.checkEveryTurn = false;
+    EXPECT_EQ(soak::PlayGame(script.keys, options).traceLines, 0u);
+    options.trace = true;
+    const soak::Outcome traced = soak::PlayGame(script.keys, options);
+    ASSERT_TRUE(traced.won) << soak::Verdict(traced);
+
+    const std::string trace = CommandLineOutput(script.keys, seed, "--trace");
+    const auto lines = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
+    EXPECT_GT(lines, 1000u);
+    EXPECT_EQ(traced.traceLines, lines);
 }
 
 // The checks themselves: each broken record of the table is reported.

@@ -301,6 +301,16 @@ private:
         Present();
         needRepaint_ = false;
         lastPresent_ = Now();
+        if (!firstFrameShown_) FinishStartUp();
+    }
+
+    // What the window can do without until its first picture is up: the
+    // smallest size to keep to, and the enlarged picture (the first frame
+    // shows the picture directly, the frame after it as ever after).
+    void FinishStartUp() {
+        firstFrameShown_ = true;
+        SDL_SetWindowMinimumSize(window_, LogicalWidth / 2, LogicalHeight / 2);
+        Present();
     }
 
     // The visible picture into the texture: palette indices to EGA colours.
@@ -326,7 +336,7 @@ private:
         const Rect fit = FitPicture(outputWidth, outputHeight);
         const SDL_Rect destination{fit.x, fit.y, fit.w, fit.h};
         SDL_Texture* shown = picture_;
-        if (picture_ && EnsureUpscaled(fit)) {
+        if (picture_ && firstFrameShown_ && EnsureUpscaled(fit)) {
             if (upscaledStale_) {
                 SDL_SetRenderTarget(renderer_, upscaled_);
                 SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
@@ -404,6 +414,7 @@ private:
     bool needRepaint_ = true;
     bool upscaledStale_ = true;
     double lastPresent_ = -1e9;
+    bool firstFrameShown_ = false;
 
     bool breakPending_ = false;
     bool windowClosed_ = false;
@@ -445,7 +456,6 @@ bool SdlHost::Open(const Options& options) {
     window_ = SDL_CreateWindow("Zabro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                LogicalWidth * scale, LogicalHeight * scale, flags);
     if (window_) {
-        SDL_SetWindowMinimumSize(window_, LogicalWidth / 2, LogicalHeight / 2);
         // No vsync: presenting must never hold up the game's clock.
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -464,7 +474,8 @@ bool SdlHost::Open(const Options& options) {
     if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     speaker_.Open();
-    ShowIfChanged();
+    // Nothing is shown until the game has drawn: no black frame before the
+    // title.
     return true;
 }
 

@@ -408,6 +408,7 @@ struct Outcome {
     int turns = 0;           // turns started
     std::size_t keysRead = 0;
     double virtualMs = 0;
+    std::size_t traceLines = 0;   // trace lines formatted (with PlayOptions::trace)
     std::string broken;      // the first rule broken, "" when all held
 };
 
@@ -470,6 +471,12 @@ inline Outcome PlayGame(std::string_view script, const PlayOptions& options) {
             throw std::invalid_argument("bad deck: " + error);
 
     Outcome outcome;
+    // The lines are formatted in full, time stamp and all, and counted.
+    if (options.trace)
+        hostOptions.traceLine = [&outcome, &options](const std::string& line) {
+            ++outcome.traceLines;
+            if (options.traceLine) options.traceLine(line);
+        };
     platform::ResetRuntime();
     platform::ConfigureRandom(random);
     SetExitProc(nullptr);
@@ -484,6 +491,7 @@ inline Outcome PlayGame(std::string_view script, const PlayOptions& options) {
         detail::watch = {&options, &outcome};
         turnStartObserver = detail::ObserveTurnStart;
         outcome.status = RunProgram(RunGame);
+        host.Finish(outcome.status);
         turnStartObserver = nullptr;
         detail::watch = {};
         platform::SetHost(nullptr);
