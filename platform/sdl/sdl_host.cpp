@@ -12,12 +12,17 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/desktop_window.h"
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/screenshots.h"
 #include "platform/sdl/sdl_speaker.h"
 #include "platform/sdl/window_geometry.h"
+#include "platform/sdl/window_settings.h"
 
 namespace platform::sdl {
 namespace {
@@ -46,6 +51,9 @@ constexpr ControlKey KeypadKeys[] = {
     {SDLK_KP_6, 0, 77}, {SDLK_KP_1, 0, 79}, {SDLK_KP_2, 0, 80}, {SDLK_KP_3, 0, 81},
     {SDLK_KP_0, 0, 82}, {SDLK_KP_PERIOD, 0, 83},
 };
+
+// The title names the two keys that belong to the window, not the game.
+constexpr const char* WindowTitle = "Zabro \u2014 Ctrl+Pause quits, Alt+Enter fullscreen";
 
 // While the game only polls the keyboard, a changed picture is shown at most
 // this often; waits show it at once.
@@ -79,6 +87,10 @@ bool IsAltEnter(const SDL_KeyboardEvent& key) {
            (key.keysym.mod & KMOD_ALT) != 0;
 }
 
+bool IsPrintScreen(const SDL_KeyboardEvent& key) {
+    return key.keysym.sym == SDLK_PRINTSCREEN || key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN;
+}
+
 bool IsCtrlBreak(const SDL_KeyboardEvent& key) {
     SDL_Keycode k = key.keysym.sym;
     return (key.keysym.mod & KMOD_CTRL) != 0 &&
@@ -91,6 +103,13 @@ public:
     ~SdlHost() override { Close(); }
 
     bool Open(const Options& options);
+
+    struct Placement {
+        Size size;
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        bool fullscreen = false;
+    };
+    Placement PlaceWindow(const Options& options);
 
     double Now() override {
         return static_cast<double>(SDL_GetPerformanceCounter() - start_) / ticksPerMs_;
@@ -172,6 +191,7 @@ private:
     // Ctrl-Break and a closed window end the game, but only from inside a
     // call the game made to wait or poll.
     void EndIfBroken() {
+        if (ClosedElsewhere()) NoticeForeignClose();
         if (!breakPending_) return;
         breakPending_ = false;
         Break();
@@ -183,13 +203,20 @@ private:
             windowClosed_ = true;
             breakPending_ = true;
             break;
+        case SDL_SYSWMEVENT:
+            if (ClosedElsewhere(event)) NoticeForeignClose();
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
+            case SDL_WINDOWEVENT_MOVED:
+                RememberWindowPlace();
+                break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
+                RememberWindowPlace();
                 needRepaint_ = true;
                 break;
             default:
@@ -223,6 +250,10 @@ private:
         const Uint16 mod = key.keysym.mod;
         if (IsAltEnter(key)) {
             if (!key.repeat) ToggleFullscreen();
+            return;
+        }
+        if (IsPrintScreen(key)) {
+            if (!key.repeat) SaveScreenshots(ShownPicture());
             return;
         }
         if (IsCtrlBreak(key)) {
@@ -273,10 +304,67 @@ private:
     }
 
     void ToggleFullscreen() {
-        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        bool full = IsFullscreen();
+        if (!full) RememberWindowPlace();
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+        fullscreenToggled_ = true;
+        LayOutAnew();
+    }
+
+    bool IsFullscreen() const {
+        return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+
+    // Without a window manager no size change may follow a fullscreen change,
+    // and the renderer would keep the old output size: make it look again.
+    void LayOutAnew() {
+        SDL_PumpEvents();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Handle(event);
+        SDL_RenderSetViewport(renderer_, nullptr);
         needRepaint_ = true;
+    }
+
+    // The picture as the window shows it now, in palette indices.
+    std::span<const std::uint8_t> ShownPicture() {
+        RenderVisible(indices_);
+        return indices_;
+    }
+
+    // Another program destroyed the window: a close, with nothing more to
+    // ask of the window.
+    void NoticeForeignClose() {
+        if (windowGone_) return;
+        windowGone_ = windowClosed_ = true;
+        breakPending_ = true;
+    }
+
+    // The windowed size and place, kept while fullscreen hides them.
+    void RememberWindowPlace() {
+        if (!window_ || windowGone_ || IsFullscreen()) return;
+        if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+        SDL_GetWindowSize(window_, &place_.width, &place_.height);
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        place_.x = x;
+        place_.y = y;
+    }
+
+    // What the next run starts with: the window as it is now, except what
+    // the command line set and the player left alone.
+    void SaveWindowSettings() {
+        RememberWindowPlace();
+        WindowSettings next = place_;
+        next.fullscreen = fullscreenAtEnd_;
+        if (scaleFromCommandLine_ && place_.width == openedSize_.w && place_.height == openedSize_.h) {
+            next.width = remembered_.width;
+            next.height = remembered_.height;
+            next.x = remembered_.x;
+            next.y = remembered_.y;
+        }
+        if (fullscreenFromCommandLine_ && !fullscreenToggled_) next.fullscreen = remembered_.fullscreen;
+        SaveSettings(settingsPath_, next);
     }
 
     // The closing text screen stays until a key is pressed or the window is
@@ -285,11 +373,12 @@ private:
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
         for (;;) {
+            if (windowGone_ || ClosedElsewhere()) return;
             ShowIfChanged();
             if (!WaitForEvent(event)) continue;
             if (event.type == SDL_QUIT) return;
             if (event.type == SDL_KEYDOWN && !event.key.repeat && !IsAltEnter(event.key) &&
-                (IsCtrlBreak(event.key) || !IsModifier(event.key.keysym.sym)))
+                !IsPrintScreen(event.key) && (IsCtrlBreak(event.key) || !IsModifier(event.key.keysym.sym)))
                 return;
             Handle(event);
         }
@@ -386,9 +475,16 @@ private:
     void Close() {
         speaker_.Close(0);
         if (!sdlStarted_) return;
+        if (window_) {
+            if (!windowGone_) fullscreenAtEnd_ = IsFullscreen();
+            SaveWindowSettings();
+        }
         DestroyTextures();
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        if (window_) {
+            SDL_DestroyWindow(window_);
+            WindowDestroyed();
+        }
         renderer_ = nullptr;
         window_ = nullptr;
         SDL_Quit();
@@ -412,6 +508,14 @@ private:
 
     bool breakPending_ = false;
     bool windowClosed_ = false;
+    bool windowGone_ = false;   // destroyed by another program
+
+    std::string settingsPath_;
+    WindowSettings remembered_;      // as read at the start
+    WindowSettings place_;           // the windowed size and place as it is now
+    Size openedSize_;
+    bool scaleFromCommandLine_ = false, fullscreenFromCommandLine_ = false;
+    bool fullscreenToggled_ = false, fullscreenAtEnd_ = false;
 
     Uint64 start_ = 0;
     double ticksPerMs_ = 1;
@@ -419,9 +523,57 @@ private:
     SdlSpeaker speaker_;
 };
 
+// Where the window opens: the command line first, then what the last run
+// left, then the largest whole multiple that fits the desktop.
+SdlHost::Placement SdlHost::PlaceWindow(const Options& options) {
+    scaleFromCommandLine_ = options.scale > 0;
+    fullscreenFromCommandLine_ = options.fullscreen;
+    Placement placement;
+    // A --scale asks for a window of that size, so it also leaves a
+    // remembered fullscreen; --fullscreen asks for fullscreen.
+    placement.fullscreen = options.fullscreen || (remembered_.fullscreen && !scaleFromCommandLine_);
+    SDL_Rect usable{};
+    const bool knowDesktop = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    if (scaleFromCommandLine_) {
+        const Size wanted{LogicalWidth * options.scale, LogicalHeight * options.scale};
+        placement.size = knowDesktop ? FitWindow(wanted, usable.w, usable.h) : wanted;
+        if (placement.size != wanted)
+            std::fprintf(stderr,
+                         "zabro: --scale %d (%d x %d) is larger than the desktop; the window is %d x %d\n",
+                         options.scale, wanted.w, wanted.h, placement.size.w, placement.size.h);
+        return placement;
+    }
+    if (remembered_.width > 0) {
+        placement.size = {remembered_.width, remembered_.height};
+        if (knowDesktop) {
+            placement.size.w = std::clamp(placement.size.w, LogicalWidth / 2, std::max(usable.w, LogicalWidth / 2));
+            placement.size.h = std::clamp(placement.size.h, LogicalHeight / 2,
+                                          std::max(usable.h - WindowFrameAllowance, LogicalHeight / 2));
+        }
+        // The old place only while the whole window is still on a display.
+        if (remembered_.x && remembered_.y) {
+            const SDL_Rect wanted{*remembered_.x, *remembered_.y, placement.size.w, placement.size.h};
+            for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+                SDL_Rect bounds{}, both{};
+                if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 &&
+                    SDL_IntersectRect(&bounds, &wanted, &both) && SDL_RectEquals(&both, &wanted)) {
+                    placement.x = wanted.x;
+                    placement.y = wanted.y;
+                    break;
+                }
+            }
+        }
+        return placement;
+    }
+    const int scale = knowDesktop ? DefaultWindowScale(usable.w, usable.h) : 1;
+    placement.size = {LogicalWidth * scale, LogicalHeight * scale};
+    return placement;
+}
+
 bool SdlHost::Open(const Options& options) {
     start_ = SDL_GetPerformanceCounter();
     ticksPerMs_ = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    GuardAgainstWindowErrors();
     bool started;
     {
         QuietStderr quiet;
@@ -440,16 +592,17 @@ bool SdlHost::Open(const Options& options) {
         return false;
     }
 
-    int scale = options.scale;
-    if (scale <= 0) {
-        SDL_Rect usable{};
-        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultWindowScale(usable.w, usable.h) : 1;
-    }
+    settingsPath_ = SettingsPath();
+    remembered_ = LoadSettings(settingsPath_);
+    const Placement placement = PlaceWindow(options);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Zabro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               LogicalWidth * scale, LogicalHeight * scale, flags);
+    if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(WindowTitle, placement.x, placement.y, placement.size.w,
+                               placement.size.h, flags);
     if (window_) {
+        openedSize_ = placement.size;
+        place_.width = placement.size.w;
+        place_.height = placement.size.h;
         SDL_SetWindowMinimumSize(window_, LogicalWidth / 2, LogicalHeight / 2);
         // No vsync: presenting must never hold up the game's clock.
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
@@ -460,13 +613,18 @@ bool SdlHost::Open(const Options& options) {
         Close();
         return false;
     }
+    // Only now: making the renderer may have put a new window in place of
+    // the first.
+    WatchForForeignClose(window_);
+    SetWindowIcons(window_);
+    SDL_SetWindowTitle(window_, WindowTitle);
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
         maxTextureWidth_ = info.max_texture_width;
         maxTextureHeight_ = info.max_texture_height;
     }
-    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (placement.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     speaker_.Open();
     ShowIfChanged();
