@@ -35,7 +35,7 @@ SDL_AUDIODRIVER=dummy "$zabro" --scale 1 --seed "$seed" --deck "$deck" >"$work/z
 pid=$!
 # The visible window of that name, the newest if the backend made more than
 # one on its way to a renderer.
-find_window() { xdotool search --onlyvisible --name '^Zabro$' 2>/dev/null | tail -1; }
+find_window() { xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1; }
 stop_game() {
   kill "$pid" 2>/dev/null
   for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/sdl/icon_art.h"
@@ -73,6 +74,55 @@ void SetWindowIcons(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     if (SystemInfo(window, info) && info.subsystem == SDL_SYSWM_X11) SetX11Icons(info);
+#endif
+}
+
+bool ActualWindowPlace(SDL_Window* window, SDL_Rect& place) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (destroyed || !SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return false;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &place.x,
+                               &place.y, &child))
+        return false;
+    place.w = attributes.width;
+    place.h = attributes.height;
+    return true;
+#else
+    (void)window, (void)place;
+    return false;
+#endif
+}
+
+void PutWindowAt(SDL_Window* window, const SDL_Rect& place) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (destroyed || !SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return;
+    XMoveResizeWindow(info.info.x11.display, info.info.x11.window, place.x, place.y,
+                      static_cast<unsigned>(place.w), static_cast<unsigned>(place.h));
+    XFlush(info.info.x11.display);
+#else
+    (void)window, (void)place;
+#endif
+}
+
+void SetWindowTitle(SDL_Window* window, const char* title, const char* plainTitle) {
+    SDL_SetWindowTitle(window, title);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (!SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+    XStoreName(display, xwindow, plainTitle);
+    XFlush(display);
+#else
+    (void)plainTitle;
 #endif
 }
 

@@ -12,6 +12,16 @@ namespace platform::sdl {
 // sizes (X11), else the largest.
 void SetWindowIcons(SDL_Window* window);
 
+// SDL turns a title into the C locale's characters, which have no dash:
+// the desktop gets it in UTF-8, and older tools the plain one.
+void SetWindowTitle(SDL_Window* window, const char* title, const char* plainTitle);
+
+// The window's place on the screen as the window system has it (X11),
+// which SDL may not have heard of yet; false where it cannot be asked.
+bool ActualWindowPlace(SDL_Window* window, SDL_Rect& place);
+// Moves and sizes the window itself, for when no window manager does.
+void PutWindowAt(SDL_Window* window, const SDL_Rect& place);
+
 // Before SDL starts: SDL keeps the error handler it finds and puts it back
 // when it ends, so ours stays in place through the whole run, and errors
 // still on their way when SDL closes its display connections reach it.

@@ -54,6 +54,7 @@ constexpr ControlKey KeypadKeys[] = {
 
 // The title names the two keys that belong to the window, not the game.
 constexpr const char* WindowTitle = "Zabro \u2014 Ctrl+Pause quits, Alt+Enter fullscreen";
+constexpr const char* PlainWindowTitle = "Zabro - Ctrl+Pause quits, Alt+Enter fullscreen";
 
 // While the game only polls the keyboard, a changed picture is shown at most
 // this often; waits show it at once.
@@ -61,6 +62,8 @@ constexpr double PollPresentIntervalMs = 10;
 // Event waits count whole milliseconds; the last stretch of a timed wait is
 // a plain precise sleep.
 constexpr double PreciseFinishMs = 2;
+// How long after a fullscreen change the window's real size is watched.
+constexpr double LayoutWatchMs = 1000, LayoutCheckIntervalMs = 20;
 // How long the sound may take to play out at the end.
 constexpr double SoundDrainLimitMs = 300;
 
@@ -122,7 +125,8 @@ public:
             double remaining = deadline - now;
             if (remaining <= 0) return;
             // A long wait wakes on the way to let the speaker rest.
-            double awake = std::min(remaining - PreciseFinishMs, speaker_.RestTime() - now);
+            double awake = std::min({remaining - PreciseFinishMs, speaker_.RestTime() - now,
+                                     NextLayoutCheck() - now});
             int waitMs = static_cast<int>(std::max(awake, 1.0));
             SDL_Event event;
             if (remaining - PreciseFinishMs >= 1) {
@@ -136,6 +140,7 @@ public:
     void PollEvents() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
+        CheckLayout();
         if (Now() - lastPresent_ >= PollPresentIntervalMs) ShowIfChanged();
         speaker_.Rest(Now());
         EndIfBroken();
@@ -168,6 +173,7 @@ private:
     void Serve() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
+        CheckLayout();
         ShowIfChanged();
         speaker_.Rest(Now());
         EndIfBroken();
@@ -176,7 +182,7 @@ private:
     // Blocks until the next event; wakes once on the way to let the speaker
     // rest. False when it woke without an event.
     bool WaitForEvent(SDL_Event& event) {
-        double rest = speaker_.RestTime();
+        double rest = std::min(speaker_.RestTime(), NextLayoutCheck());
         if (rest != std::numeric_limits<double>::infinity()) {
             int ms = std::max(1, static_cast<int>(std::ceil(rest - Now())));
             if (SDL_WaitEventTimeout(&event, ms)) return true;
@@ -316,14 +322,43 @@ private:
         return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     }
 
-    // Without a window manager no size change may follow a fullscreen change,
-    // and the renderer would keep the old output size: make it look again.
+    // The window system resizes the window after a fullscreen change, and
+    // without a window manager SDL may never hear of it (the picture stayed
+    // cropped and zoomed). For a while after every change the real size is
+    // compared with SDL's and with the one the picture was laid out for.
     void LayOutAnew() {
-        SDL_PumpEvents();
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) Handle(event);
-        SDL_RenderSetViewport(renderer_, nullptr);
+        layoutWatchUntil_ = Now() + LayoutWatchMs;
         needRepaint_ = true;
+    }
+
+    double NextLayoutCheck() {
+        double now = Now();
+        return now <= layoutWatchUntil_ ? now + LayoutCheckIntervalMs
+                                        : std::numeric_limits<double>::infinity();
+    }
+
+    void CheckLayout() {
+        if (!window_ || Now() > layoutWatchUntil_) return;
+        SDL_Rect actual{};
+        if (!ActualWindowPlace(window_, actual)) return;
+        if (IsFullscreen()) {
+            // Without a window manager nobody makes the window cover the display.
+            SDL_Rect display{};
+            int index = SDL_GetWindowDisplayIndex(window_);
+            if (index >= 0 && SDL_GetDisplayBounds(index, &display) == 0 &&
+                !SDL_RectEquals(&actual, &display)) {
+                PutWindowAt(window_, display);
+                movedForFullscreen_ = true;
+            }
+        } else {
+            if (movedForFullscreen_ && place_.x && place_.y)
+                PutWindowAt(window_, {*place_.x, *place_.y, place_.width, place_.height});
+            movedForFullscreen_ = false;
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window_, &width, &height);
+            if (actual.w != width || actual.h != height) SDL_SetWindowSize(window_, actual.w, actual.h);
+        }
+        if (actual.w != laidOut_.w || actual.h != laidOut_.h) needRepaint_ = true;
     }
 
     // The picture as the window shows it now, in palette indices.
@@ -374,6 +409,7 @@ private:
         while (SDL_PollEvent(&event)) Handle(event);
         for (;;) {
             if (windowGone_ || ClosedElsewhere()) return;
+            CheckLayout();
             ShowIfChanged();
             if (!WaitForEvent(event)) continue;
             if (event.type == SDL_QUIT) return;
@@ -418,6 +454,9 @@ private:
     void Present() {
         int outputWidth = 0, outputHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        laidOut_ = {outputWidth, outputHeight};
+        if (SDL_Rect actual{}; Now() <= layoutWatchUntil_ && ActualWindowPlace(window_, actual))
+            laidOut_ = {actual.w, actual.h};
         const Rect fit = FitPicture(outputWidth, outputHeight);
         const SDL_Rect destination{fit.x, fit.y, fit.w, fit.h};
         SDL_Texture* shown = picture_;
@@ -509,6 +548,9 @@ private:
     bool breakPending_ = false;
     bool windowClosed_ = false;
     bool windowGone_ = false;   // destroyed by another program
+    double layoutWatchUntil_ = -1;
+    Size laidOut_;              // the window size the picture was last laid out for
+    bool movedForFullscreen_ = false;
 
     std::string settingsPath_;
     WindowSettings remembered_;      // as read at the start
@@ -617,7 +659,7 @@ bool SdlHost::Open(const Options& options) {
     // the first.
     WatchForForeignClose(window_);
     SetWindowIcons(window_);
-    SDL_SetWindowTitle(window_, WindowTitle);
+    SetWindowTitle(window_, WindowTitle, PlainWindowTitle);
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
