@@ -50,7 +50,7 @@ set(ZABRO_RELEASE ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})   # as zabr
 set(ZABRO_RELEASE_DATE 2026-12-18)
 set(ZABRO_METAINFO ${ZABRO_DATA_DIR}/${ZABRO_APPSTREAM_ID}.metainfo.xml)
 configure_file(data/zabro.metainfo.xml.in ${ZABRO_METAINFO} @ONLY)
-set(ZABRO_PACKAGE_VERSION ${PROJECT_VERSION})
+set(ZABRO_PACKAGE_VERSION ${PROJECT_VERSION}-1)
 set(ZABRO_CHANGELOG_DATE "Fri, 18 Dec 2026 00:00:00 +0000")
 configure_file(data/changelog.Debian.in ${ZABRO_DATA_DIR}/changelog.Debian @ONLY)
 set(ZABRO_CHANGELOG ${ZABRO_DATA_DIR}/changelog.Debian.gz)
@@ -62,16 +62,20 @@ add_custom_command(
 
 add_custom_target(zabro_desktop_files ALL DEPENDS ${ZABRO_ICONS} ${ZABRO_MAN_PAGE} ${ZABRO_CHANGELOG})
 
-install(TARGETS zabro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${ZABRO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES data/zabro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${ZABRO_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The program goes to bin/; Debian keeps games in /usr/games, so the package
+# takes it from a component of its own that a plain install leaves out.
+install(TARGETS zabro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(TARGETS zabro RUNTIME DESTINATION games COMPONENT debian_program EXCLUDE_FROM_ALL)
+install(FILES ${ZABRO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT data)
+install(FILES data/zabro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT data)
+install(FILES ${ZABRO_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT data)
 foreach(size IN LISTS ZABRO_ICON_SIZES)
   install(FILES ${ZABRO_DATA_DIR}/icons/${size}x${size}/apps/zabro.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT data)
 endforeach()
-install(FILES README.md data/copyright ${ZABRO_CHANGELOG}
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zabro)
+install(FILES README.md data/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zabro COMPONENT data)
+install(FILES ${ZABRO_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zabro
+        COMPONENT debian_program EXCLUDE_FROM_ALL)
 
 # cpack -G DEB: the runtime libraries come from dpkg-shlibdeps, so the
 # package asks for libsdl2-2.0-0 and friends, never the -dev packages.
@@ -79,10 +83,13 @@ set(CPACK_PACKAGE_NAME zabro)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${ZABRO_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "hot-seat board game for two to four players")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "hot-seat board game for two to four players
- Two to four players at one keyboard race their four tokens each around a
- 60-square track, driven by a 45-card deck instead of dice, with slides,
- bumps, exchanges, a split 7 and the ZABRO card.")
+set(CPACK_PACKAGE_DESCRIPTION "Two to four players at one keyboard race their four tokens each around a
+60-square track, driven by a 45-card deck instead of dice, with slides,
+bumps, exchanges, a split 7 and the ZABRO card.")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL data debian_program)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
