@@ -16,6 +16,9 @@ done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The window remembers its settings: keep them out of the real home.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME"
 # The first card is a 3: with every token in START it cannot move, so the
 # turn passes at once and the game waits for BOB to draw.
 seed=5 deck=10

@@ -380,10 +380,17 @@ private:
         if (!window_ || windowGone_ || IsFullscreen()) return;
         if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
         SDL_GetWindowSize(window_, &place_.width, &place_.height);
+        // Some desktops (Wayland) neither tell nor take a window's place.
+        if (!PlaceIsKnown()) return;
         int x = 0, y = 0;
         SDL_GetWindowPosition(window_, &x, &y);
         place_.x = x;
         place_.y = y;
+    }
+
+    static bool PlaceIsKnown() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return !driver || std::strcmp(driver, "wayland") != 0;
     }
 
     // What the next run starts with: the window as it is now, except what
