@@ -2,6 +2,9 @@
 # program, its man page, the desktop entry, the icons, the AppStream
 # metainfo and the notes in share/doc/zabro.
 include(GNUInstallDirs)
+# Installing and packaging take what the build made and never build
+# themselves: the package test packs while other tests run the programs.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(ZABRO_APPSTREAM_ID "org.example.zabro" CACHE STRING
     "AppStream id (reverse DNS of the game's home page)")

@@ -5,7 +5,7 @@
 #   - PrintScreen saves the exact picture and the 4:3 one into the pictures
 #     folder, the exact one equal to the headless screenshot;
 #   - Alt+Enter twice: fullscreen covers the display, and the window comes
-#     back showing the same picture as before;
+#     back showing the same picture as before; --fullscreen covers it too;
 #   - the window size and place are remembered; a broken settings file is
 #     ignored with one line and written afresh; headless runs touch none;
 #   - a window destroyed by another program ends the game like a close:
@@ -51,6 +51,8 @@ start() {
   done
   [ -n "$window" ] || { echo "no window appeared:"; cat "$work/err"; exit 1; }
   sleep 1   # the title screen is drawn
+  # The newest window: SDL may replace its first on the way to a renderer.
+  window="$(xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1)"
   timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 # finish: waits for the game to end by itself; sets status.
@@ -136,6 +138,13 @@ grep -q "ignoring $settings" "$work/err" || { fail "a broken settings file went 
 [ "$(grep -c . "$work/err")" -eq 1 ] || { fail "more than one line on stderr:"; cat "$work/err"; }
 quit
 grep -q '^height = [0-9]*$' "$settings" || { fail "the broken settings file was not written afresh:"; cat "$settings"; }
+
+# --- --fullscreen covers the display, for this run only ---------------------
+start --fullscreen
+read -r place size < <(geometry)
+[ "$place $size" = "0,0 1024x768" ] || fail "--fullscreen opened at $place size $size"
+quit
+grep -q '^fullscreen = 0$' "$settings" || { fail "--fullscreen was remembered for the next run:"; cat "$settings"; }
 
 # --- a window destroyed by another program ----------------------------------
 start

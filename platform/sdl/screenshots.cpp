@@ -1,6 +1,5 @@
 #include "platform/sdl/screenshots.h"
 
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <ctime>
 
 #include "platform/host.h"
+#include "platform/sdl/png_file.h"
 #include "platform/sdl/window_geometry.h"
 
 namespace platform::sdl {
@@ -51,15 +51,7 @@ bool WriteRgbPng(const std::string& path, const std::vector<std::uint32_t>& rgb,
         bytes[3 * i + 1] = static_cast<std::uint8_t>(rgb[i] >> 8);
         bytes[3 * i + 2] = static_cast<std::uint8_t>(rgb[i]);
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    bool ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+    return WritePngFile(path, bytes.data(), width, height, false);
 }
 
 // zabro-2026-05-01_20-15-07.png; a second shot in the same second gets -2.

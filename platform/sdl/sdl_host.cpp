@@ -351,9 +351,14 @@ private:
                 movedForFullscreen_ = true;
             }
         } else {
-            if (movedForFullscreen_ && place_.x && place_.y)
-                PutWindowAt(window_, {*place_.x, *place_.y, place_.width, place_.height});
-            movedForFullscreen_ = false;
+            if (movedForFullscreen_) {   // and back where the window was
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(window_, &x, &y);
+                PutWindowAt(window_, {place_.x.value_or(x), place_.y.value_or(y), place_.width,
+                                      place_.height});
+                movedForFullscreen_ = false;
+                return;
+            }
             int width = 0, height = 0;
             SDL_GetWindowSize(window_, &width, &height);
             if (actual.w != width || actual.h != height) SDL_SetWindowSize(window_, actual.w, actual.h);
@@ -673,7 +678,10 @@ bool SdlHost::Open(const Options& options) {
         maxTextureWidth_ = info.max_texture_width;
         maxTextureHeight_ = info.max_texture_height;
     }
-    if (placement.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (placement.fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+        LayOutAnew();
+    }
     SDL_StartTextInput();
     speaker_.Open();
     ShowIfChanged();

@@ -1,7 +1,6 @@
 // Writes the game's icon as PNGs for the desktop's icon theme:
 //   zabro_icongen FOLDER SIZE...  ->  FOLDER/<SIZE>x<SIZE>/apps/zabro.png
 // The picture is the window's own icon, drawn at each size.
-#include <png.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/sdl/icon_art.h"
+#include "platform/sdl/png_file.h"
 
 namespace {
 
@@ -19,15 +19,7 @@ bool WriteIcon(const std::string& path, int size) {
     std::vector<std::uint8_t> rgba;
     for (std::uint32_t pixel : platform::sdl::DrawIcon(size))
         for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<std::uint8_t>(pixel >> shift));
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
+    return platform::sdl::WritePngFile(path, rgba.data(), size, size, true);
 }
 
 }  // namespace
