@@ -78,7 +78,7 @@ xprop -id "$window" _NET_WM_NAME | grep -qF '"Zabro — Ctrl+Pause quits, Alt+En
 icons="$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | paste -sd' ')"
 [ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64)" ] || fail "window icons: $icons"
 xdotool key Print
-sleep 0.5
+for _ in $(seq 50); do grep -q 'screenshot' "$work/err" && break; sleep 0.1; done
 shots=("$HOME"/Pictures/zabro-*.png)
 if [ "${#shots[@]}" -ne 2 ]; then
   fail "PrintScreen left ${#shots[@]} files in ~/Pictures: ${shots[*]}"
@@ -141,7 +141,11 @@ grep -q '^height = [0-9]*$' "$settings" || { fail "the broken settings file was 
 
 # --- --fullscreen covers the display, for this run only ---------------------
 start --fullscreen
-read -r place size < <(geometry)
+for _ in $(seq 50); do   # the window may be shown before the renderer is ready
+  read -r place size < <(geometry)
+  [ "$place $size" = "0,0 1024x768" ] && break
+  sleep 0.1
+done
 [ "$place $size" = "0,0 1024x768" ] || fail "--fullscreen opened at $place size $size"
 quit
 grep -q '^fullscreen = 0$' "$settings" || { fail "--fullscreen was remembered for the next run:"; cat "$settings"; }

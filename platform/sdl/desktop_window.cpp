@@ -34,8 +34,12 @@ Window watched = 0;
 bool destroyed = false;
 XErrorHandler previousHandler = nullptr;
 
+// Only "no such window" about our own window counts as its destruction; once
+// it is gone, the errors that follow are its echoes.
 int OnXError(Display* display, XErrorEvent* error) {
-    if (watched != 0 && (destroyed || error->resourceid == watched)) {
+    const bool aboutOurs = error->resourceid == watched &&
+                           (error->error_code == BadWindow || error->error_code == BadDrawable);
+    if (watched != 0 && (destroyed || aboutOurs)) {
         destroyed = true;
         return 0;
     }

@@ -216,6 +216,7 @@ private:
             switch (event.window.event) {
             case SDL_WINDOWEVENT_MOVED:
                 RememberWindowPlace();
+                if (IsFullscreen()) LayOutAnew();
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -223,6 +224,9 @@ private:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
                 RememberWindowPlace();
+                // A fullscreen window that moves or shows may not cover the
+                // display (see CheckLayout).
+                if (IsFullscreen()) LayOutAnew();
                 needRepaint_ = true;
                 break;
             default:
@@ -349,6 +353,7 @@ private:
                 !SDL_RectEquals(&actual, &display)) {
                 PutWindowAt(window_, display);
                 movedForFullscreen_ = true;
+                LayOutAnew();   // until the window system has done it
             }
         } else {
             if (movedForFullscreen_) {   // and back where the window was
