@@ -49,10 +49,21 @@ start() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ -n "$window" ] || { echo "no window appeared:"; cat "$work/err"; exit 1; }
-  sleep 1   # the title screen is drawn
-  # The newest window: SDL may replace its first on the way to a renderer.
-  window="$(xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1)"
+  if [ -z "$window" ]; then
+    echo "no window appeared:"; cat "$work/err"
+    # Another Xvfb may have taken our display number at the same moment.
+    grep -q 'cannot open a window' "$work/err" && exit 3
+    exit 1
+  fi
+  # SDL may replace its first window on the way to a renderer: wait until
+  # the newest one has stood for a second (the title screen is drawn by then).
+  for _ in $(seq 20); do
+    sleep 1
+    newest="$(xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1)"
+    [ -n "$newest" ] && [ "$newest" = "$window" ] && break
+    window="$newest"
+  done
+  [ -n "$window" ] || { echo "the window went away:"; cat "$work/err"; exit 1; }
   timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 }
 # finish: waits for the game to end by itself; sets status.
@@ -161,7 +172,14 @@ grep -q 'BadWindow' "$work/err" && fail "an X error reached stderr"
 exit $((failures > 0))
 INNER
 
-timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/desktop.sh" "$zabro" "$work"
+run() { timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/desktop.sh" "$zabro" "$work"; }
+run
 status=$?
+if (( status == 3 )); then
+  echo "the X server went away; once more on a fresh one"
+  rm -rf "$HOME" "$XDG_CONFIG_HOME"; mkdir -p "$HOME"
+  run
+  status=$?
+fi
 (( status == 0 )) || { echo "FAILED (status $status)"; exit 1; }
 echo "PASSED"
