@@ -39,7 +39,7 @@ endif()
 set(ZABRO_MAN_PAGE ${ZABRO_DATA_DIR}/zabro.6.gz)
 add_custom_command(
   OUTPUT ${ZABRO_MAN_PAGE}
-  COMMAND ${HELP2MAN} --no-info --section 6 --source "Zabro ${PROJECT_VERSION}"
+  COMMAND ${HELP2MAN} --no-info --section 6 --source "Zabro ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}"
           --name "hot-seat board game for two to four players"
           --include ${CMAKE_SOURCE_DIR}/data/zabro.h2m
           --output ${ZABRO_DATA_DIR}/zabro.6 $<TARGET_FILE:zabro>
