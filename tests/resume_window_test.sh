@@ -30,7 +30,7 @@ set -uo pipefail
 zabro="$1" seed="$2" deck="$3" work="$4"
 export XDG_STATE_HOME="$work/state" HOME="$work/home" SDL_AUDIODRIVER=dummy
 pid=""
-find_window() { xdotool search --onlyvisible --name '^Zabro$' 2>/dev/null | tail -1; }
+find_window() { xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1; }
 start_game() {
   "$zabro" --scale 1 "$@" >>"$work/zabro.out" 2>&1 &
   pid=$!

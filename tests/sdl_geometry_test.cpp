@@ -47,4 +47,21 @@ TEST(SdlWindowGeometry, DefaultWindowIsTheLargestWholeMultipleOnTheDesktop) {
     EXPECT_EQ(DefaultWindowScale(800, 500), 1);  // never below 1
 }
 
+TEST(SdlWindowGeometry, TooLargeAWindowShrinksToTheDesktopKeepingFourByThree) {
+    struct Case {
+        Size wanted;
+        int usableW, usableH;
+        Size expected;
+    };
+    for (Case c : {Case{{1280, 960}, 1920, 1040, {1280, 960}},     // fits: as asked
+                   Case{{1920, 1440}, 1600, 1200, {1536, 1152}},   // clamped by the height
+                   Case{{1920, 1440}, 1024, 2000, {1024, 768}},    // clamped by the width
+                   Case{{1920, 1440}, 1024, 768, {960, 720}},
+                   Case{{640, 480}, 200, 100, {320, 240}}}) {      // never below half size
+        SCOPED_TRACE(testing::Message() << c.wanted.w << "x" << c.wanted.h << " on " << c.usableW
+                                        << "x" << c.usableH);
+        EXPECT_EQ(FitWindow(c.wanted, c.usableW, c.usableH), c.expected);
+    }
+}
+
 }  // namespace

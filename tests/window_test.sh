@@ -16,6 +16,9 @@ done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# The window remembers its settings: keep them out of the real home.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME"
 # The first card is a 3: with every token in START it cannot move, so the
 # turn passes at once and the game waits for BOB to draw.
 seed=5 deck=10
@@ -37,7 +40,7 @@ XDG_STATE_HOME="$work/state" HOME="$work/home" SDL_AUDIODRIVER=dummy \
 pid=$!
 # The visible window of that name, the newest if the backend made more than
 # one on its way to a renderer.
-find_window() { xdotool search --onlyvisible --name '^Zabro$' 2>/dev/null | tail -1; }
+find_window() { xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1; }
 stop_game() {
   kill "$pid" 2>/dev/null
   for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -12,13 +12,18 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/sdl/desktop_window.h"
 #include "platform/sdl/quiet_stderr.h"
+#include "platform/sdl/screenshots.h"
 #include "platform/sdl/sdl_speaker.h"
 #include "platform/sdl/window_geometry.h"
 #include "platform/text_input.h"
+#include "platform/sdl/window_settings.h"
 
 namespace platform::sdl {
 namespace {
@@ -48,12 +53,18 @@ constexpr ControlKey KeypadKeys[] = {
     {SDLK_KP_0, 0, 82}, {SDLK_KP_PERIOD, 0, 83},
 };
 
+// The title names the two keys that belong to the window, not the game.
+constexpr const char* WindowTitle = "Zabro \u2014 Ctrl+Pause quits, Alt+Enter fullscreen";
+constexpr const char* PlainWindowTitle = "Zabro - Ctrl+Pause quits, Alt+Enter fullscreen";
+
 // While the game only polls the keyboard, a changed picture is shown at most
 // this often; waits show it at once.
 constexpr double PollPresentIntervalMs = 10;
 // Event waits count whole milliseconds; the last stretch of a timed wait is
 // a plain precise sleep.
 constexpr double PreciseFinishMs = 2;
+// How long after a fullscreen change the window's real size is watched.
+constexpr double LayoutWatchMs = 1000, LayoutCheckIntervalMs = 20;
 // How long the sound may take to play out at the end.
 constexpr double SoundDrainLimitMs = 300;
 
@@ -80,6 +91,10 @@ bool IsAltEnter(const SDL_KeyboardEvent& key) {
            (key.keysym.mod & KMOD_ALT) != 0;
 }
 
+bool IsPrintScreen(const SDL_KeyboardEvent& key) {
+    return key.keysym.sym == SDLK_PRINTSCREEN || key.keysym.scancode == SDL_SCANCODE_PRINTSCREEN;
+}
+
 bool IsCtrlBreak(const SDL_KeyboardEvent& key) {
     SDL_Keycode k = key.keysym.sym;
     return (key.keysym.mod & KMOD_CTRL) != 0 &&
@@ -93,6 +108,13 @@ public:
 
     bool Open(const Options& options);
 
+    struct Placement {
+        Size size;
+        int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+        bool fullscreen = false;
+    };
+    Placement PlaceWindow(const Options& options);
+
     double Now() override {
         return static_cast<double>(SDL_GetPerformanceCounter() - start_) / ticksPerMs_;
     }
@@ -103,9 +125,10 @@ public:
             double now = Now();
             double remaining = deadline - now;
             if (remaining <= 0) return;
-            // A long wait wakes on the way to let the speaker rest and to
-            // blink the cursor.
-            double awake = std::min({remaining - PreciseFinishMs, speaker_.RestTime() - now, WakeForCursor() - now});
+            // A long wait wakes on the way to let the speaker rest, to blink
+            // the cursor and to check the window's layout.
+            double awake = std::min({remaining - PreciseFinishMs, speaker_.RestTime() - now,
+                                     WakeForCursor() - now, NextLayoutCheck() - now});
             int waitMs = static_cast<int>(std::max(awake, 1.0));
             SDL_Event event;
             if (remaining - PreciseFinishMs >= 1) {
@@ -119,6 +142,7 @@ public:
     void PollEvents() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
+        CheckLayout();
         if (Now() - lastPresent_ >= PollPresentIntervalMs) ShowIfChanged();
         speaker_.Rest(Now());
         EndIfBroken();
@@ -151,6 +175,7 @@ private:
     void Serve() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
+        CheckLayout();
         ShowIfChanged();
         speaker_.Rest(Now());
         EndIfBroken();
@@ -164,7 +189,7 @@ private:
     // Blocks until the next event; wakes once on the way to let the speaker
     // rest or the cursor blink. False when it woke without an event.
     bool WaitForEvent(SDL_Event& event) {
-        double rest = std::min(speaker_.RestTime(), WakeForCursor());
+        double rest = std::min({speaker_.RestTime(), WakeForCursor(), NextLayoutCheck()});
         if (rest != std::numeric_limits<double>::infinity()) {
             int ms = std::max(1, static_cast<int>(std::ceil(rest - Now())));
             if (SDL_WaitEventTimeout(&event, ms)) return true;
@@ -179,6 +204,7 @@ private:
     // Ctrl-Break and a closed window end the game, but only from inside a
     // call the game made to wait or poll.
     void EndIfBroken() {
+        if (ClosedElsewhere()) NoticeForeignClose();
         if (!breakPending_) return;
         breakPending_ = false;
         Break(windowClosed_);
@@ -190,13 +216,24 @@ private:
             windowClosed_ = true;
             breakPending_ = true;
             break;
+        case SDL_SYSWMEVENT:
+            if (ClosedElsewhere(event)) NoticeForeignClose();
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
+            case SDL_WINDOWEVENT_MOVED:
+                RememberWindowPlace();
+                if (IsFullscreen()) LayOutAnew();
+                break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
+                RememberWindowPlace();
+                // A fullscreen window that moves or shows may not cover the
+                // display (see CheckLayout).
+                if (IsFullscreen()) LayOutAnew();
                 needRepaint_ = true;
                 break;
             default:
@@ -232,6 +269,10 @@ private:
             if (!key.repeat) ToggleFullscreen();
             return;
         }
+        if (IsPrintScreen(key)) {
+            if (!key.repeat) SaveScreenshots(ShownPicture());
+            return;
+        }
         if (IsCtrlBreak(key)) {
             breakPending_ = true;
             return;
@@ -265,10 +306,109 @@ private:
     }
 
     void ToggleFullscreen() {
-        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        bool full = IsFullscreen();
+        if (!full) RememberWindowPlace();
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+        fullscreenToggled_ = true;
+        LayOutAnew();
+    }
+
+    bool IsFullscreen() const {
+        return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+
+    // The window system resizes the window after a fullscreen change, and
+    // without a window manager SDL may never hear of it (the picture stayed
+    // cropped and zoomed). For a while after every change the real size is
+    // compared with SDL's and with the one the picture was laid out for.
+    void LayOutAnew() {
+        layoutWatchUntil_ = Now() + LayoutWatchMs;
         needRepaint_ = true;
+    }
+
+    double NextLayoutCheck() {
+        double now = Now();
+        return now <= layoutWatchUntil_ ? now + LayoutCheckIntervalMs
+                                        : std::numeric_limits<double>::infinity();
+    }
+
+    void CheckLayout() {
+        if (!window_ || Now() > layoutWatchUntil_) return;
+        SDL_Rect actual{};
+        if (!ActualWindowPlace(window_, actual)) return;
+        if (IsFullscreen()) {
+            // Without a window manager nobody makes the window cover the display.
+            SDL_Rect display{};
+            int index = SDL_GetWindowDisplayIndex(window_);
+            if (index >= 0 && SDL_GetDisplayBounds(index, &display) == 0 &&
+                !SDL_RectEquals(&actual, &display)) {
+                PutWindowAt(window_, display);
+                movedForFullscreen_ = true;
+                LayOutAnew();   // until the window system has done it
+            }
+        } else {
+            if (movedForFullscreen_) {   // and back where the window was
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(window_, &x, &y);
+                PutWindowAt(window_, {place_.x.value_or(x), place_.y.value_or(y), place_.width,
+                                      place_.height});
+                movedForFullscreen_ = false;
+                return;
+            }
+            int width = 0, height = 0;
+            SDL_GetWindowSize(window_, &width, &height);
+            if (actual.w != width || actual.h != height) SDL_SetWindowSize(window_, actual.w, actual.h);
+        }
+        if (actual.w != laidOut_.w || actual.h != laidOut_.h) needRepaint_ = true;
+    }
+
+    // The picture as the window shows it now, in palette indices.
+    std::span<const std::uint8_t> ShownPicture() {
+        RenderVisible(indices_);
+        return indices_;
+    }
+
+    // Another program destroyed the window: a close, with nothing more to
+    // ask of the window.
+    void NoticeForeignClose() {
+        if (windowGone_) return;
+        windowGone_ = windowClosed_ = true;
+        breakPending_ = true;
+    }
+
+    // The windowed size and place, kept while fullscreen hides them.
+    void RememberWindowPlace() {
+        if (!window_ || windowGone_ || IsFullscreen()) return;
+        if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+        SDL_GetWindowSize(window_, &place_.width, &place_.height);
+        // Some desktops (Wayland) neither tell nor take a window's place.
+        if (!PlaceIsKnown()) return;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        place_.x = x;
+        place_.y = y;
+    }
+
+    static bool PlaceIsKnown() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return !driver || std::strcmp(driver, "wayland") != 0;
+    }
+
+    // What the next run starts with: the window as it is now, except what
+    // the command line set and the player left alone.
+    void SaveWindowSettings() {
+        RememberWindowPlace();
+        WindowSettings next = place_;
+        next.fullscreen = fullscreenAtEnd_;
+        if (scaleFromCommandLine_ && place_.width == openedSize_.w && place_.height == openedSize_.h) {
+            next.width = remembered_.width;
+            next.height = remembered_.height;
+            next.x = remembered_.x;
+            next.y = remembered_.y;
+        }
+        if (fullscreenFromCommandLine_ && !fullscreenToggled_) next.fullscreen = remembered_.fullscreen;
+        SaveSettings(settingsPath_, next);
     }
 
     // The closing text screen stays until a key is pressed or the window is
@@ -277,11 +417,13 @@ private:
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
         for (;;) {
+            if (windowGone_ || ClosedElsewhere()) return;
+            CheckLayout();
             ShowIfChanged();
             if (!WaitForEvent(event)) continue;
             if (event.type == SDL_QUIT) return;
             if (event.type == SDL_KEYDOWN && !event.key.repeat && !IsAltEnter(event.key) &&
-                (IsCtrlBreak(event.key) || !IsModifier(event.key.keysym.sym)))
+                !IsPrintScreen(event.key) && (IsCtrlBreak(event.key) || !IsModifier(event.key.keysym.sym)))
                 return;
             Handle(event);
         }
@@ -333,6 +475,9 @@ private:
     void Present() {
         int outputWidth = 0, outputHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        laidOut_ = {outputWidth, outputHeight};
+        if (SDL_Rect actual{}; Now() <= layoutWatchUntil_ && ActualWindowPlace(window_, actual))
+            laidOut_ = {actual.w, actual.h};
         const Rect fit = FitPicture(outputWidth, outputHeight);
         const SDL_Rect destination{fit.x, fit.y, fit.w, fit.h};
         SDL_Texture* shown = picture_;
@@ -390,9 +535,16 @@ private:
     void Close() {
         speaker_.Close(0);
         if (!sdlStarted_) return;
+        if (window_) {
+            if (!windowGone_) fullscreenAtEnd_ = IsFullscreen();
+            SaveWindowSettings();
+        }
         DestroyTextures();
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        if (window_) {
+            SDL_DestroyWindow(window_);
+            WindowDestroyed();
+        }
         renderer_ = nullptr;
         window_ = nullptr;
         SDL_Quit();
@@ -418,6 +570,17 @@ private:
 
     bool breakPending_ = false;
     bool windowClosed_ = false;
+    bool windowGone_ = false;   // destroyed by another program
+    double layoutWatchUntil_ = -1;
+    Size laidOut_;              // the window size the picture was last laid out for
+    bool movedForFullscreen_ = false;
+
+    std::string settingsPath_;
+    WindowSettings remembered_;      // as read at the start
+    WindowSettings place_;           // the windowed size and place as it is now
+    Size openedSize_;
+    bool scaleFromCommandLine_ = false, fullscreenFromCommandLine_ = false;
+    bool fullscreenToggled_ = false, fullscreenAtEnd_ = false;
 
     Uint64 start_ = 0;
     double ticksPerMs_ = 1;
@@ -425,9 +588,57 @@ private:
     SdlSpeaker speaker_;
 };
 
+// Where the window opens: the command line first, then what the last run
+// left, then the largest whole multiple that fits the desktop.
+SdlHost::Placement SdlHost::PlaceWindow(const Options& options) {
+    scaleFromCommandLine_ = options.scale > 0;
+    fullscreenFromCommandLine_ = options.fullscreen;
+    Placement placement;
+    // A --scale asks for a window of that size, so it also leaves a
+    // remembered fullscreen; --fullscreen asks for fullscreen.
+    placement.fullscreen = options.fullscreen || (remembered_.fullscreen && !scaleFromCommandLine_);
+    SDL_Rect usable{};
+    const bool knowDesktop = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    if (scaleFromCommandLine_) {
+        const Size wanted{LogicalWidth * options.scale, LogicalHeight * options.scale};
+        placement.size = knowDesktop ? FitWindow(wanted, usable.w, usable.h) : wanted;
+        if (placement.size != wanted)
+            std::fprintf(stderr,
+                         "zabro: --scale %d (%d x %d) is larger than the desktop; the window is %d x %d\n",
+                         options.scale, wanted.w, wanted.h, placement.size.w, placement.size.h);
+        return placement;
+    }
+    if (remembered_.width > 0) {
+        placement.size = {remembered_.width, remembered_.height};
+        if (knowDesktop) {
+            placement.size.w = std::clamp(placement.size.w, LogicalWidth / 2, std::max(usable.w, LogicalWidth / 2));
+            placement.size.h = std::clamp(placement.size.h, LogicalHeight / 2,
+                                          std::max(usable.h - WindowFrameAllowance, LogicalHeight / 2));
+        }
+        // The old place only while the whole window is still on a display.
+        if (remembered_.x && remembered_.y) {
+            const SDL_Rect wanted{*remembered_.x, *remembered_.y, placement.size.w, placement.size.h};
+            for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+                SDL_Rect bounds{}, both{};
+                if (SDL_GetDisplayUsableBounds(display, &bounds) == 0 &&
+                    SDL_IntersectRect(&bounds, &wanted, &both) && SDL_RectEquals(&both, &wanted)) {
+                    placement.x = wanted.x;
+                    placement.y = wanted.y;
+                    break;
+                }
+            }
+        }
+        return placement;
+    }
+    const int scale = knowDesktop ? DefaultWindowScale(usable.w, usable.h) : 1;
+    placement.size = {LogicalWidth * scale, LogicalHeight * scale};
+    return placement;
+}
+
 bool SdlHost::Open(const Options& options) {
     start_ = SDL_GetPerformanceCounter();
     ticksPerMs_ = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    GuardAgainstWindowErrors();
     bool started;
     {
         QuietStderr quiet;
@@ -446,16 +657,17 @@ bool SdlHost::Open(const Options& options) {
         return false;
     }
 
-    int scale = options.scale;
-    if (scale <= 0) {
-        SDL_Rect usable{};
-        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultWindowScale(usable.w, usable.h) : 1;
-    }
+    settingsPath_ = SettingsPath();
+    remembered_ = LoadSettings(settingsPath_);
+    const Placement placement = PlaceWindow(options);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Zabro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               LogicalWidth * scale, LogicalHeight * scale, flags);
+    if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(WindowTitle, placement.x, placement.y, placement.size.w,
+                               placement.size.h, flags);
     if (window_) {
+        openedSize_ = placement.size;
+        place_.width = placement.size.w;
+        place_.height = placement.size.h;
         // No vsync: presenting must never hold up the game's clock.
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -465,13 +677,21 @@ bool SdlHost::Open(const Options& options) {
         Close();
         return false;
     }
+    // Only now: making the renderer may have put a new window in place of
+    // the first.
+    WatchForForeignClose(window_);
+    SetWindowIcons(window_);
+    SetWindowTitle(window_, WindowTitle, PlainWindowTitle);
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
         maxTextureWidth_ = info.max_texture_width;
         maxTextureHeight_ = info.max_texture_height;
     }
-    if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (placement.fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+        LayOutAnew();
+    }
     SDL_StartTextInput();
     speaker_.Open();
     // Nothing is shown until the game has drawn: no black frame before the

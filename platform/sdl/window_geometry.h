@@ -59,4 +59,18 @@ constexpr int DefaultWindowScale(int usableWidth, int usableHeight) {
     return std::max(std::min(byWidth, byHeight), 1);
 }
 
+struct Size {
+    int w = 0, h = 0;
+    friend constexpr bool operator==(const Size&, const Size&) = default;
+};
+
+// A window of the wanted size, or, where that would not fit the usable
+// desktop with its frame, the largest 4:3 window that does.
+constexpr Size FitWindow(Size wanted, int usableWidth, int usableHeight) {
+    const int roomHeight = usableHeight - WindowFrameAllowance;
+    if (wanted.w <= usableWidth && wanted.h <= roomHeight) return wanted;
+    const Rect fit = FitPicture(usableWidth, roomHeight);
+    return {std::max(fit.w, LogicalWidth / 2), std::max(fit.h, LogicalHeight / 2)};
+}
+
 }  // namespace platform::sdl

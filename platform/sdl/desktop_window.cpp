@@ -1,0 +1,185 @@
+// The desktop glue of the window: X11 where SDL runs on it, plain SDL else.
+#include "platform/sdl/desktop_window.h"
+
+#include <SDL_syswm.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl/icon_art.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace platform::sdl {
+namespace {
+
+SDL_Surface* IconSurface(std::vector<std::uint32_t>& pixels, int size) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,
+                                              SDL_PIXELFORMAT_ARGB8888);
+}
+
+bool SystemInfo(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The window being watched; errors about it mean it was destroyed.
+Display* watchedDisplay = nullptr;
+Window watched = 0;
+bool destroyed = false;
+XErrorHandler previousHandler = nullptr;
+
+// Only "no such window" about our own window counts as its destruction; once
+// it is gone, the errors that follow are its echoes.
+int OnXError(Display* display, XErrorEvent* error) {
+    const bool aboutOurs = error->resourceid == watched &&
+                           (error->error_code == BadWindow || error->error_code == BadDrawable);
+    if (watched != 0 && (destroyed || aboutOurs)) {
+        destroyed = true;
+        return 0;
+    }
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+// _NET_WM_ICON: width, height, then ARGB pixels, one after the other, each
+// value a C long whatever its size.
+bool SetX11Icons(const SDL_SysWMinfo& info) {
+    std::vector<unsigned long> data;
+    for (int size : WindowIconSizes) {
+        data.push_back(static_cast<unsigned long>(size));
+        data.push_back(static_cast<unsigned long>(size));
+        for (std::uint32_t pixel : DrawIcon(size)) data.push_back(pixel);
+    }
+    Display* display = info.info.x11.display;
+    Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    XChangeProperty(display, info.info.x11.window, icon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()),
+                    static_cast<int>(data.size()));
+    XFlush(display);
+    return true;
+}
+#endif
+
+}  // namespace
+
+void SetWindowIcons(SDL_Window* window) {
+    // SDL's own icon first: some desktops read only what it sets.
+    constexpr int Largest = WindowIconSizes[std::size(WindowIconSizes) - 1];
+    std::vector<std::uint32_t> pixels = DrawIcon(Largest);
+    if (SDL_Surface* surface = IconSurface(pixels, Largest)) {
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (SystemInfo(window, info) && info.subsystem == SDL_SYSWM_X11) SetX11Icons(info);
+#endif
+}
+
+bool ActualWindowPlace(SDL_Window* window, SDL_Rect& place) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (destroyed || !SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return false;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, info.info.x11.window, attributes.root, 0, 0, &place.x,
+                               &place.y, &child))
+        return false;
+    place.w = attributes.width;
+    place.h = attributes.height;
+    return true;
+#else
+    (void)window, (void)place;
+    return false;
+#endif
+}
+
+void PutWindowAt(SDL_Window* window, const SDL_Rect& place) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (destroyed || !SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return;
+    XMoveResizeWindow(info.info.x11.display, info.info.x11.window, place.x, place.y,
+                      static_cast<unsigned>(place.w), static_cast<unsigned>(place.h));
+    XFlush(info.info.x11.display);
+#else
+    (void)window, (void)place;
+#endif
+}
+
+void SetWindowTitle(SDL_Window* window, const char* title, const char* plainTitle) {
+    SDL_SetWindowTitle(window, title);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (!SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+    XStoreName(display, xwindow, plainTitle);
+    XFlush(display);
+#else
+    (void)plainTitle;
+#endif
+}
+
+void GuardAgainstWindowErrors() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XErrorHandler mine = OnXError;
+    XErrorHandler before = XSetErrorHandler(mine);
+    if (before != mine) previousHandler = before;
+#endif
+}
+
+void WatchForForeignClose(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (!SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return;
+    watched = info.info.x11.window;
+    watchedDisplay = info.info.x11.display;
+    destroyed = false;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#else
+    (void)window;
+#endif
+}
+
+void WindowDestroyed() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // The errors about the destroyed window are still on their way: take
+    // them in while they are known for what they are.
+    if (watched != 0 && watchedDisplay) XSync(watchedDisplay, False);
+    watchedDisplay = nullptr;
+#endif
+}
+
+bool ClosedElsewhere(const SDL_Event& event) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.type == SDL_SYSWMEVENT && event.syswm.msg &&
+        event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && watched != 0 && x.xdestroywindow.window == watched)
+            destroyed = true;
+    }
+#else
+    (void)event;
+#endif
+    return ClosedElsewhere();
+}
+
+bool ClosedElsewhere() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return destroyed;
+#else
+    return false;
+#endif
+}
+
+}  // namespace platform::sdl
