@@ -1,0 +1,59 @@
+// The game as a page: the page hands over its address's settings
+// (?seed=N&deck=1,6,10) as arguments; everything else is the game.
+#include <emscripten.h>
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/program.h"
+#include "platform/web/web_host.h"
+#include "rules/game_loop.h"
+
+namespace {
+
+EM_JS(void, TellPage, (const char* text), {
+    if (Module.setNotice) Module.setNotice(UTF8ToString(text));
+});
+
+// The seed and the stacked deck; what is wrong is told on the page and the
+// game plays without that setting.
+platform::RandomSettings ReadSettings(const std::vector<std::string>& arguments) {
+    platform::RandomSettings settings;
+    std::string problems;
+    for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
+        const std::string& name = arguments[i];
+        const std::string& text = arguments[i + 1];
+        if (name == "--seed") {
+            std::uint32_t seed = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+            if (error == std::errc() && end == text.data() + text.size() && !text.empty())
+                settings.seed = seed;
+            else
+                problems += "seed needs a whole number from 0 to 4294967295. ";
+        } else if (name == "--deck") {
+            std::vector<int> cards;
+            if (std::string error = platform::ParseDeckList(text, cards); error.empty())
+                settings.deck = std::move(cards);
+            else
+                problems += "deck: " + error + ". ";
+        }
+    }
+    if (!problems.empty()) TellPage(("Ignored in the address: " + problems).c_str());
+    return settings;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::ResetRuntime();
+    platform::ConfigureRandom(ReadSettings(std::vector<std::string>(argv + 1, argv + argc)));
+    platform::Host& host = platform::web::PageHost();
+    platform::SetHost(&host);
+    int status = RunProgram(RunGame);
+    host.Finish(status);
+    return status;
+}
