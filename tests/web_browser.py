@@ -105,17 +105,22 @@ class Browser:
     def open(self, url):
         self.call("Page.navigate", url=url)
 
-    def key(self, name):
-        """Types one key: a character, or Enter."""
-        if name == "Enter":
-            down = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13, "text": "\r"}
+    ALT, CTRL = 1, 2
+
+    def key(self, name, modifiers=0):
+        """Presses and releases one key: a character, Enter or Pause."""
+        if name in ("Enter", "Pause"):
+            down = {"key": name, "code": name, "windowsVirtualKeyCode": 13 if name == "Enter" else 19}
+            if name == "Enter" and not modifiers:
+                down["text"] = "\r"
         else:
             code = ("Key" + name.upper()) if name.isalpha() else ""
             down = {"key": name, "code": code, "text": name, "unmodifiedText": name,
                     "windowsVirtualKeyCode": ord(name.upper())}
-        self.call("Input.dispatchKeyEvent", type="keyDown", **down)
+        kind = "keyDown" if "text" in down else "rawKeyDown"
+        self.call("Input.dispatchKeyEvent", type=kind, modifiers=modifiers, **down)
         up = {k: v for k, v in down.items() if k not in ("text", "unmodifiedText")}
-        self.call("Input.dispatchKeyEvent", type="keyUp", **up)
+        self.call("Input.dispatchKeyEvent", type="keyUp", modifiers=modifiers, **up)
 
     def screenshot(self, path, clip):
         data = self.call("Page.captureScreenshot", format="png",

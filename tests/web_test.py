@@ -3,7 +3,9 @@ server on 127.0.0.1 and types an opening (two names, the credits, both
 options, one draw). The canvas, scaled down to 640 x 350, must show what the
 headless run of the same keys shows, and differ from the picture one key
 earlier, so the comparison can fail. The draw must have been heard through a
-running AudioContext, and nothing may reach the console as an error. Then
+running AudioContext. Alt+Enter must fill the screen without typing a key,
+and Ctrl+Pause must end the game on the closing screen that the headless
+run shows after Ctrl-Break. Nothing may reach the console as an error. Then
 the page without WebAssembly and without Web Audio must say so.
 
     /usr/bin/python3 tests/web_test.py ZABRO_EXECUTABLE WEB_FOLDER
@@ -26,8 +28,11 @@ SEED, DECK = "5", "10"
 # turn passes at once and the game waits for BOB to draw.
 OPENING = ["A", "n", "n", "Enter", "B", "o", "b", "Enter", "Enter", "x", "y", "y"]
 DRAW = "x"
-# A few dozen pixels at sharp edges; one other name in the panel is ten times that.
-LIMIT = 150
+# Pixels that may differ after the page's smoothing and the scaling back. The
+# board: a few dozen at sharp edges; one other name in the panel is ten times
+# that. The text screen's one-pixel strokes lose more to the smoothing (about
+# 1400 at this size); one line of other text is several times that.
+LIMITS = {"board": 150, "closing": 2500}
 KEY_TIMEOUT = 20
 
 
@@ -45,13 +50,14 @@ def script_text(keys):
     return "".join("{Enter}" if k == "Enter" else k for k in keys)
 
 
-def headless_picture(zabro, keys, path):
+def headless_picture(zabro, keys, path, status=3):
+    """status 3: the script ran out at a key wait; 0: the game ended."""
     run = subprocess.run([zabro, "--headless", "--seed", SEED, "--deck", DECK,
                           "--keys-text", script_text(keys), "--screenshot", path],
                          stdout=subprocess.DEVNULL, timeout=60)
-    if run.returncode != 3:
-        fail("the headless run of %r did not stop at a key wait (status %d)"
-             % (script_text(keys), run.returncode))
+    if run.returncode != status:
+        fail("the headless run of %r ended with status %d, not %d"
+             % (script_text(keys), run.returncode, status))
 
 
 def image_magick():
@@ -76,12 +82,41 @@ def type_and_wait(browser, key):
                      KEY_TIMEOUT, "the game to read %r and wait for the next key" % key)
 
 
-def check_opening(browser, url, zabro, work):
+def compare_picture(browser, work, name, expected, earlier):
+    """The picture on the page against the headless one and the one before it."""
     convert, compare = image_magick()
+    # A notice may just have moved the canvas: let the page draw again first.
+    browser.evaluate("new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)))")
+    # The picture's place on the page, from the canvas and the game's last frame.
+    clip = browser.evaluate("""(() => {
+        const box = Module.canvas.getBoundingClientRect(), picture = Module.zabroFrames.pictureRect;
+        return {x: box.left + picture.x, y: box.top + picture.y,
+                width: picture.width, height: picture.height}; })()""")
+    shot = os.path.join(work, "page_" + name + ".png")
+    scaled = os.path.join(work, "page_" + name + "_640x350.png")
+    browser.screenshot(shot, clip)
+    subprocess.run([convert, shot, "-resize", "640x350!", scaled], check=True, timeout=60)
+    same, other = differing(compare, scaled, expected), differing(compare, scaled, earlier)
+    limit = LIMITS[name]
+    print("%s: picture %gx%g; pixels differing from the headless picture: %d (limit %d); "
+          "from the one before: %d" % (name, clip["width"], clip["height"], same, limit, other))
+    if same > limit:
+        kept = tempfile.gettempdir()
+        shutil.copy(shot, kept)
+        shutil.copy(expected, os.path.join(kept, name + "_expected.png"))
+        fail("the page does not show the headless picture (page_%s.png and %s_expected.png kept in %s)"
+             % (name, name, kept))
+    if other <= limit:
+        fail("the comparison cannot tell %s from the picture before it" % name)
+
+
+def check_opening(browser, url, zabro, work):
     expected = os.path.join(work, "expected.png")
     before = os.path.join(work, "before_draw.png")
+    closing = os.path.join(work, "closing_expected.png")
     headless_picture(zabro, OPENING + [DRAW], expected)
     headless_picture(zabro, OPENING, before)
+    headless_picture(zabro, OPENING + [DRAW, "{Break}"], closing, status=0)
 
     browser.open(url + "?seed=%s&deck=%s" % (SEED, DECK))
     browser.wait_for("Module.zabroState.waitingForKey", 30, "the title screen to wait for a key")
@@ -93,28 +128,30 @@ def check_opening(browser, url, zabro, work):
     sounding = browser.evaluate(audio + ".soundingFrames")
     type_and_wait(browser, DRAW)
     # The draw's tones are heard a little after they are made.
-    heard = browser.wait_for("%s.soundingFrames > %d" % (audio, sounding), 5, "the draw to be heard")
-    print("frames with sound before the draw: %d, after: %d" % (sounding, browser.evaluate(audio + ".soundingFrames")))
+    browser.wait_for("%s.soundingFrames > %d" % (audio, sounding), 5, "the draw to be heard")
+    print("frames with sound before the draw: %d, after: %d"
+          % (sounding, browser.evaluate(audio + ".soundingFrames")))
+    compare_picture(browser, work, "board", expected, before)
 
-    # The picture's place on the page, from the canvas and the game's last frame.
-    clip = browser.evaluate("""(() => {
-        const box = Module.canvas.getBoundingClientRect(), picture = Module.zabroFrames.pictureRect;
-        return {x: box.left + picture.x, y: box.top + picture.y,
-                width: picture.width, height: picture.height}; })()""")
-    shot = os.path.join(work, "page.png")
-    scaled = os.path.join(work, "page_640x350.png")
-    browser.screenshot(shot, clip)
-    subprocess.run([convert, shot, "-resize", "640x350!", scaled], check=True, timeout=60)
-    same, other = differing(compare, scaled, expected), differing(compare, scaled, before)
-    print("picture %gx%g; pixels differing from the headless picture: %d (limit %d); "
-          "from the one before the draw: %d" % (clip["width"], clip["height"], same, LIMIT, other))
-    if same > LIMIT:
-        kept = tempfile.gettempdir()
-        shutil.copy(shot, kept)
-        shutil.copy(expected, kept)
-        fail("the page does not show the headless picture (page.png and expected.png kept in %s)" % kept)
-    if other <= LIMIT:
-        fail("the comparison cannot tell the pictures before and after the draw apart")
+    # Alt+Enter fills the screen and is no key for the game.
+    waits = browser.evaluate("Module.zabroState.keyWaits")
+    browser.key("Enter", browser.ALT)
+    browser.wait_for("document.fullscreenElement && Module.zabroFrames.pictureRect.width == innerWidth",
+                     10, "the picture to fill the screen")
+    time.sleep(0.3)
+    if browser.evaluate("Module.zabroState.keyWaits") != waits:
+        fail("Alt+Enter reached the game as a key")
+    browser.evaluate("document.exitFullscreen()")
+    browser.wait_for("!document.fullscreenElement && Module.zabroFrames.pictureRect.width < innerWidth",
+                     10, "the picture back in the page")
+
+    # Ctrl+Pause ends the game at once; its closing screen stays.
+    browser.key("Pause", browser.CTRL)
+    browser.wait_for("Module.zabroState.ended", 10, "the game to end after Ctrl+Pause")
+    status = browser.evaluate("Module.zabroState.status")
+    if status != 0:
+        fail("the game ended with status %s after Ctrl+Pause" % status)
+    compare_picture(browser, work, "closing", closing, expected)
     errors = browser.errors()
     if errors:
         fail("the console had errors: %s" % errors)

@@ -58,7 +58,8 @@ EM_JS(void, Wake, (), {
     if (Module.zabroWake) Module.zabroWake();
 });
 
-// What the page (and a test driving it) can see of the game.
+// What the page (and a test driving it) can see of the game: whether it
+// waits for a key, and how many key waits it has begun.
 EM_JS(void, ReportWaitingForKey, (int waiting), {
     const state = Module.zabroState || (Module.zabroState = {waitingForKey: false, keyWaits: 0});
     state.waitingForKey = !!waiting;
@@ -172,14 +173,15 @@ public:
     }
 
     void WaitForKeyEvent() override {
-        for (;;) {
-            Serve();
-            if (!Keys().empty()) return;
-            ReportWaitingForKey(1);
+        Serve();
+        if (!Keys().empty()) return;
+        ReportWaitingForKey(1);
+        do {
             WaitForWake(KeyWaitSliceMs);
-            ReportWaitingForKey(0);
             lastYield_ = Now();
-        }
+            Serve();
+        } while (Keys().empty());
+        ReportWaitingForKey(0);
     }
 
     void SpeakerOn(int hz, double at) override { speaker_.Change(hz, at); }
