@@ -1,7 +1,8 @@
 """The page's figures, measured in headless Chromium on this machine:
   - size of index.wasm, index.js and index.html, raw and gzipped (-9);
-  - page load to first frame: navigation start to the title drawn on the
-    canvas, over fresh loads of the page;
+  - page load to first frame: navigation start to the first picture drawn
+    on the canvas, and to the title screen waiting for a key, over fresh
+    loads of the page;
   - key to frame: a key's keydown event to the canvas drawn with its echo,
     over letters typed into a player's name (the first key, which also
     starts Web Audio, is measured apart).
@@ -52,14 +53,15 @@ def main():
         browser.call("Page.enable")
         browser.call("Emulation.setDeviceMetricsOverride", width=1024, height=768,
                      deviceScaleFactor=1, mobile=False)
-        first_frames = []
+        first_frames, titles = [], []
         for _ in range(LOADS):
             browser.open("about:blank")
             browser.open(server.url)
-            first_frames.append(browser.wait_for("Module.zabroFrames && Module.zabroFrames.firstAt", 30,
-                                                 "the first frame"))
-        print("== Page load to first frame (served from 127.0.0.1)")
-        print("  " + summary(first_frames))
+            titles.append(browser.wait_for("Module.zabroState.firstWaitAt", 30, "the title's key wait"))
+            first_frames.append(browser.evaluate("Module.zabroFrames.firstAt"))
+        print("== Page load (navigation start, served from 127.0.0.1)")
+        print("  to the first frame: " + summary(first_frames))
+        print("  to the title waiting for a key: " + summary(titles))
 
         browser.wait_for("Module.zabroState.waitingForKey", 30, "the title to wait for a key")
         timings = []

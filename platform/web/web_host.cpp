@@ -59,11 +59,11 @@ EM_JS(void, Wake, (), {
 });
 
 // What the page (and a test driving it) can see of the game: whether it
-// waits for a key, and how many key waits it has begun.
+// waits for a key, how many key waits it has begun and when the first began.
 EM_JS(void, ReportWaitingForKey, (int waiting), {
     const state = Module.zabroState || (Module.zabroState = {waitingForKey: false, keyWaits: 0});
     state.waitingForKey = !!waiting;
-    if (waiting) state.keyWaits++;
+    if (waiting && state.keyWaits++ === 0) state.firstWaitAt = performance.now();
 });
 
 EM_JS(void, ReportEnd, (int status), {
