@@ -244,7 +244,7 @@ private:
 
     // True when the key was the game's, so the browser must not act on it.
     bool KeyDown(const EmscriptenKeyboardEvent& event) {
-        speaker_.Start();  // the first key lets the page make sound
+        speaker_.Start();  // a key lets the page make sound
         KeyMeaning meaning = InterpretKeyDown(
             {event.key, event.code, event.ctrlKey != 0, event.altKey != 0, event.metaKey != 0});
         switch (meaning.action) {

@@ -57,6 +57,13 @@ EM_JS(double, OpenAudio, (int blockFrames), {
     }
 });
 
+// A browser counts only some keys as a player's gesture (not Esc): a context
+// that the first key could not start is started by a later one.
+EM_JS(void, ResumeAudio, (), {
+    const audio = Module.zabroAudio;
+    if (audio && audio.context.state === 'suspended') audio.context.resume();
+});
+
 EM_JS(void, CloseAudio, (), {
     const audio = Module.zabroAudio;
     if (!audio) return;
@@ -109,6 +116,7 @@ WebSpeaker::~WebSpeaker() { Close(); }
 
 void WebSpeaker::Start() {
     State& s = *state_;
+    if (s.open) ResumeAudio();
     if (s.started) return;
     s.started = true;
     double rate = OpenAudio(BlockFrames);

@@ -16,9 +16,9 @@ public:
     WebSpeaker(const WebSpeaker&) = delete;
     WebSpeaker& operator=(const WebSpeaker&) = delete;
 
-    // Browsers let a page make sound only after a key or a click: the first
-    // key calls this. Once; a browser without Web Audio is told on the page
-    // and the game plays silent.
+    // Browsers let a page make sound only after a key or a click: every key
+    // calls this, and the first opens the sound. A browser without Web Audio
+    // is told on the page and the game plays silent.
     void Start();
     void Change(int hz, double at);  // hz 0: silent
     // The moment every change made so far has been played out.
