@@ -14,6 +14,7 @@ Exits 77 (ctest: skipped) with the reason where Chromium cannot be had.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -34,6 +35,7 @@ DRAW = "x"
 # 1400 at this size); one line of other text is several times that.
 LIMITS = {"board": 150, "closing": 2500}
 KEY_TIMEOUT = 20
+TIME_LIMIT = 150
 
 
 def skip(reason):
@@ -182,6 +184,13 @@ def main():
         skip("Chromium is not installed (bash tools/web --build installs it)")
     if not os.path.isfile(os.path.join(web, "index.html")):
         fail("no page in %s: build it with bash tools/web --build" % web)
+    # Bounded, and Chromium goes with the test however the test ends (ctest
+    # gives up after 180 s).
+    def give_up(signum, frame):
+        raise BrowserError("stopped by signal %d (the whole test may take %d s)" % (signum, TIME_LIMIT))
+    signal.signal(signal.SIGALRM, give_up)
+    signal.signal(signal.SIGTERM, give_up)
+    signal.alarm(TIME_LIMIT)
     started = time.monotonic()
     with tempfile.TemporaryDirectory() as work, Server(web) as server:
         try:
