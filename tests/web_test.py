@@ -6,7 +6,8 @@ earlier, so the comparison can fail. The draw must have been heard through a
 running AudioContext. Alt+Enter must fill the screen without typing a key,
 and Ctrl+Pause must end the game on the closing screen that the headless
 run shows after Ctrl-Break. Nothing may reach the console as an error. Then
-the page without WebAssembly and without Web Audio must say so.
+the page without WebAssembly, without Web Audio and opened as a file must
+say so.
 
     /usr/bin/python3 tests/web_test.py ZABRO_EXECUTABLE WEB_FOLDER
 
@@ -175,6 +176,15 @@ def check_missing(browser, url, hide, expected_notice, plays):
         browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script)
 
 
+def check_from_file(browser, web):
+    """The page opened as a file, where browsers do not let it load the program."""
+    browser.open("file://" + os.path.abspath(os.path.join(web, "index.html")))
+    notice = "document.getElementById('notice').textContent"
+    text = browser.wait_for("%s.includes('web server') && %s" % (notice, notice), 10,
+                            "a notice that the page needs a web server")
+    print("opened as a file the page says: %s" % text)
+
+
 def main():
     zabro, web = sys.argv[1], sys.argv[2]
     from web_browser import Browser, BrowserError, find_chromium
@@ -204,6 +214,7 @@ def main():
                 check_missing(browser, server.url,
                               "delete window.AudioContext; delete window.webkitAudioContext;",
                               "Web Audio", True)
+                check_from_file(browser, web)
         except BrowserError as error:
             fail(str(error))
     print("PASSED in %.1f s" % (time.monotonic() - started))
