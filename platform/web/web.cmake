@@ -1,0 +1,33 @@
+# The game as a page, built with emcmake: index.html, index.js and
+# index.wasm in web/ under the build folder, ready for any web server.
+#
+# The game's blocking loop runs unchanged: ASYNCIFY lets each wait hand the
+# page back to the browser and resume later. It must see every indirect call
+# (the waits are reached through the host's virtual functions), and it works
+# with exceptions done the JavaScript way, not with wasm exceptions.
+target_compile_options(zabro_platform PUBLIC -fexceptions)
+# The standard library here lacks <source_location>.
+target_include_directories(zabro_platform SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/platform/web/compat)
+
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
+add_executable(zabro_web ${WEB_SOURCES})
+target_link_libraries(zabro_web PRIVATE zabro_computer zabro_game)
+set(ZABRO_WEB_SHELL ${CMAKE_SOURCE_DIR}/platform/web/shell.html)
+set_target_properties(zabro_web PROPERTIES
+  OUTPUT_NAME index
+  SUFFIX .html
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web
+  LINK_DEPENDS ${ZABRO_WEB_SHELL})
+target_link_options(zabro_web PRIVATE
+  -fexceptions
+  -sASYNCIFY
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH
+  -sENVIRONMENT=web
+  -sMINIFY_HTML=0
+  "SHELL:--shell-file ${ZABRO_WEB_SHELL}")
+# The linker's JavaScript optimiser needs the acorn parser, which Debian
+# installs outside node's own search path.
+set(ZABRO_NODE_PATH /usr/share/nodejs CACHE PATH "Where node finds acorn for the web link")
+set_target_properties(zabro_web PROPERTIES
+  CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${ZABRO_NODE_PATH}")
