@@ -1,6 +1,8 @@
 // zabro: reads the command line, sets up the window or the headless runner,
 // runs the game, and hands back its exit status.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,20 +64,26 @@ int BadUsageExit(const std::string& what) {
     return BadUsage;
 }
 
-int RunHeadless(const CommandLine& line) {
-    platform::headless::HeadlessOptions options;
+// --help and --version: text nobody received is a failure too (a full disk,
+// a closed pipe).
+int PrintText(const std::string& text) {
+    bool ok = std::fputs(text.c_str(), stdout) >= 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) ok = false;
+    if (ok) return 0;
+    std::fprintf(stderr, "zabro: cannot write to standard output: %s\n", std::strerror(errno));
+    return platform::headless::IncompleteOutput;
+}
+
+int RunHeadless(const CommandLine& line, platform::headless::HeadlessOptions options) {
     options.script = line.keys;
-    options.tracePath = line.tracePath;
-    options.screenshotPath = line.screenshotPath;
-    options.audioPath = line.audioPath;
-    options.statePath = line.statePath;
     options.stateJson = GameStateJson;
+    platform::headless::StopRunsOnSignals();
     platform::headless::HeadlessHost host(std::move(options));
     platform::SetHost(&host);
     int status = RunProgram(RunGame);
     host.Finish(status);
     platform::SetHost(nullptr);
-    return status;
+    return host.ExitStatus(status);
 }
 
 #ifdef ZABRO_HAS_WINDOW
@@ -115,17 +123,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (std::string error = ParseCommandLine(arguments, line); !error.empty())
         return BadUsageExit(error);
-    if (line.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
-    }
-    if (line.version) {
-        std::printf("zabro %s\n", ProgramVersion);
-        return 0;
-    }
-    if (std::string error = PrepareOutputFiles(line); !error.empty()) return BadUsageExit(error);
+    if (line.help) return PrintText(UsageText());
+    if (line.version) return PrintText(std::string("zabro ") + ProgramVersion + "\n");
+    platform::headless::HeadlessOptions outputs;
+    if (std::string error = OpenOutputFiles(line, outputs); !error.empty()) return BadUsageExit(error);
 
     platform::ResetRuntime();
     platform::ConfigureRandom({line.seed, line.deck});
-    return line.headless ? RunHeadless(line) : RunInWindow(line);
+    return line.headless ? RunHeadless(line, std::move(outputs)) : RunInWindow(line);
 }

@@ -156,23 +156,28 @@ TEST(Audio, PhaseRunsOnAcrossAChangeOfPitch) {
     for (std::size_t s = change; s < change + 10; ++s) EXPECT_LT(samples[s], 0) << s;
 }
 
-TEST(Outputs, WavAndScreenshotFilesHaveTheirFormats) {
-    std::string dir = testing::TempDir();
-    std::string wav = dir + "/zabro_headless_test.wav", png = dir + "/zabro_headless_test.png";
+TEST(Outputs, WavAndScreenshotHaveTheirFormats) {
     std::vector<std::int16_t> samples = RenderSpeaker({{0, 1000}, {10, 0}}, 20);
-    ASSERT_TRUE(WriteWav(wav, samples));
-    std::string bytes = ReadFile(wav);
-    ASSERT_EQ(bytes.size(), 44 + samples.size() * 2);
+    std::string bytes;
+    ASSERT_TRUE(WavHeader(samples.size(), bytes));
+    ASSERT_EQ(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(Little(bytes, 4, 4), 36 + samples.size() * 2);
     EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(Little(bytes, 20, 2), 1u);        // PCM
     EXPECT_EQ(Little(bytes, 22, 2), 1u);        // mono
     EXPECT_EQ(Little(bytes, 24, 4), 44100u);
     EXPECT_EQ(Little(bytes, 34, 2), 16u);
     EXPECT_EQ(Little(bytes, 40, 4), samples.size() * 2);
+    // The RIFF size (the file less 8 bytes) is 32-bit: one sample more than
+    // this and a header would lie about its file.
+    constexpr std::uint64_t Largest = (0xFFFFFFFFull - 36) / 2;
+    EXPECT_TRUE(WavHeader(Largest, bytes));
+    EXPECT_EQ(Little(bytes, 4, 4), 36 + Largest * 2);
+    EXPECT_EQ(Little(bytes, 40, 4), Largest * 2);
+    EXPECT_FALSE(WavHeader(Largest + 1, bytes));
 
-    ASSERT_TRUE(WriteScreenshot(png));
-    bytes = ReadFile(png);
+    bytes = ScreenshotPng();
     ASSERT_GT(bytes.size(), 33u);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
     EXPECT_EQ(bytes.substr(12, 4), "IHDR");
@@ -184,6 +189,4 @@ TEST(Outputs, WavAndScreenshotFilesHaveTheirFormats) {
     EXPECT_EQ(big(20), 350);
     EXPECT_EQ(bytes[24], 8);   // bits per channel
     EXPECT_EQ(bytes[25], 2);   // RGB
-    std::remove(wav.c_str());
-    std::remove(png.c_str());
 }

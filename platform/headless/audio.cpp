@@ -2,9 +2,12 @@
 // square wave over the sample's span (a box filter), which keeps the edges
 // from aliasing into a buzz; the phase runs on across frequency changes, so
 // a melody has no clicks between its notes.
+//
+// A game's audio is mostly silence between the tones (the waits for keys), so
+// a silent stretch is handed over as zeros without working out each sample,
+// and the file is written as it is rendered, a block at a time.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/headless/headless_host.h"
 
@@ -12,6 +15,10 @@ namespace platform::headless {
 namespace {
 
 constexpr double Amplitude = 0.3 * 32767;
+constexpr double SampleMs = 1000.0 / AudioRate;
+constexpr std::size_t BlockSamples = 1 << 15;
+constexpr std::uint64_t LargestWav = 0xFFFFFFFFull;   // the RIFF sizes are 32-bit
+constexpr std::uint64_t WavHeaderBytes = 44;
 
 // The integral of a square wave of period 1 (+1 for the first half, -1 for
 // the second) from 0 to phase.
@@ -20,22 +27,58 @@ double SquareIntegral(double phase) {
     return f < 0.5 ? f : 1.0 - f;
 }
 
-void PutLE(std::FILE* file, std::uint32_t value, int bytes) {
-    for (int k = 0; k < bytes; ++k) std::fputc(static_cast<int>((value >> (8 * k)) & 0xFF), file);
+void PutLE(std::string& out, std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+// Sample s has no speaker change inside it while the change at ms is not
+// before the sample's end. The first sample from `from` on that does.
+std::uint64_t FirstSampleReaching(double ms, std::uint64_t from, std::uint64_t count) {
+    auto silent = [ms](std::uint64_t s) { return ms >= (s + 1) * SampleMs; };
+    double estimate = ms * AudioRate / 1000.0;
+    std::uint64_t s = estimate >= static_cast<double>(count) ? count
+                      : std::max<std::uint64_t>(from, static_cast<std::uint64_t>(std::max(0.0, estimate)));
+    while (s > from && !silent(s - 1)) --s;
+    while (s < count && silent(s)) ++s;
+    return s;
 }
 
 }  // namespace
 
-std::vector<std::int16_t> RenderSpeaker(const std::vector<std::pair<double, int>>& events,
-                                        double endMs) {
-    auto count = static_cast<std::size_t>(std::ceil(std::max(0.0, endMs) * AudioRate / 1000.0));
-    std::vector<std::int16_t> samples(count);
-    constexpr double SampleMs = 1000.0 / AudioRate;
+std::uint64_t AudioSamples(double endMs) {
+    return static_cast<std::uint64_t>(std::ceil(std::max(0.0, endMs) * AudioRate / 1000.0));
+}
+
+bool RenderSpeaker(const std::vector<std::pair<double, int>>& events, double endMs,
+                   const std::function<bool(std::span<const std::int16_t>)>& block) {
+    const std::uint64_t count = AudioSamples(endMs);
+    std::vector<std::int16_t> samples(BlockSamples);
+    std::size_t filled = 0;
+    auto handOver = [&] {
+        bool go = block(std::span<const std::int16_t>(samples.data(), filled));
+        filled = 0;
+        return go;
+    };
     double phase = 0;   // in cycles, kept in 0..1
     int hz = 0;
     std::size_t next = 0;
-    for (std::size_t s = 0; s < count; ++s) {
+    for (std::uint64_t s = 0; s < count;) {
         double t = s * SampleMs, end = (s + 1) * SampleMs;
+        while (next < events.size() && events[next].first <= t) hz = events[next++].second;
+        if (hz <= 0) {
+            std::uint64_t last = next < events.size() ? FirstSampleReaching(events[next].first, s, count)
+                                                      : count;
+            if (last > s) {
+                while (s < last) {
+                    auto zeros = static_cast<std::size_t>(std::min<std::uint64_t>(last - s, BlockSamples - filled));
+                    std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(filled), zeros, 0);
+                    filled += zeros;
+                    s += zeros;
+                    if (filled == BlockSamples && !handOver()) return false;
+                }
+                continue;
+            }
+        }
         double area = 0;   // in ms of full amplitude
         while (t < end) {
             while (next < events.size() && events[next].first <= t) hz = events[next++].second;
@@ -49,31 +92,39 @@ std::vector<std::int16_t> RenderSpeaker(const std::vector<std::pair<double, int>
             }
             t = until;
         }
-        samples[s] = static_cast<std::int16_t>(std::lround(area / SampleMs * Amplitude));
+        samples[filled++] = static_cast<std::int16_t>(std::lround(area / SampleMs * Amplitude));
+        ++s;
+        if (filled == BlockSamples && !handOver()) return false;
     }
-    return samples;
+    return filled == 0 || handOver();
 }
 
-bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    std::fputs("RIFF", file);
-    PutLE(file, 36 + dataBytes, 4);
-    std::fputs("WAVEfmt ", file);
-    PutLE(file, 16, 4);              // format chunk size
-    PutLE(file, 1, 2);               // PCM
-    PutLE(file, 1, 2);               // mono
-    PutLE(file, AudioRate, 4);
-    PutLE(file, AudioRate * 2, 4);   // bytes per second
-    PutLE(file, 2, 2);               // bytes per frame
-    PutLE(file, 16, 2);              // bits per sample
-    std::fputs("data", file);
-    PutLE(file, dataBytes, 4);
-    for (std::int16_t sample : samples) PutLE(file, static_cast<std::uint16_t>(sample), 2);
-    bool ok = !std::ferror(file);
-    if (std::fclose(file) != 0) ok = false;
-    return ok;
+std::vector<std::int16_t> RenderSpeaker(const std::vector<std::pair<double, int>>& events,
+                                        double endMs) {
+    std::vector<std::int16_t> all;
+    RenderSpeaker(events, endMs, [&all](std::span<const std::int16_t> block) {
+        all.insert(all.end(), block.begin(), block.end());
+        return true;
+    });
+    return all;
+}
+
+bool WavHeader(std::uint64_t samples, std::string& header) {
+    if (WavHeaderBytes + samples * 2 > LargestWav + 8) return false;   // RIFF size = file - 8
+    auto dataBytes = static_cast<std::uint32_t>(samples * 2);
+    header = "RIFF";
+    PutLE(header, 36 + dataBytes, 4);
+    header += "WAVEfmt ";
+    PutLE(header, 16, 4);              // format chunk size
+    PutLE(header, 1, 2);               // PCM
+    PutLE(header, 1, 2);               // mono
+    PutLE(header, AudioRate, 4);
+    PutLE(header, AudioRate * 2, 4);   // bytes per second
+    PutLE(header, 2, 2);               // bytes per frame
+    PutLE(header, 16, 2);              // bits per sample
+    header += "data";
+    PutLE(header, dataBytes, 4);
+    return true;
 }
 
 }  // namespace platform::headless
