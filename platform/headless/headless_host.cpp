@@ -41,6 +41,13 @@ void StopRunsOnSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // Blocked, they would never stop anything; one already pending stops the
+    // run at its first wait.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
 std::size_t FormatTimeTo(char* text, double ms) {
