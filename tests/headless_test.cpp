@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/output_file.h"
 #include "platform/headless/session.h"
 #include "platform/speaker.h"
 
@@ -189,4 +191,132 @@ TEST(Outputs, WavAndScreenshotHaveTheirFormats) {
     EXPECT_EQ(big(20), 350);
     EXPECT_EQ(bytes[24], 8);   // bits per channel
     EXPECT_EQ(bytes[25], 2);   // RGB
+}
+
+namespace {
+
+// The renderer as it once was, one sample at a time with no shortcut for
+// silence: what the streamed one must match to the bit.
+std::vector<std::int16_t> RenderSampleBySample(const std::vector<std::pair<double, int>>& events, double endMs) {
+    auto count = static_cast<std::size_t>(std::ceil(std::max(0.0, endMs) * AudioRate / 1000.0));
+    std::vector<std::int16_t> samples(count);
+    constexpr double SampleMs = 1000.0 / AudioRate;
+    auto integral = [](double phase) {
+        double f = phase - std::floor(phase);
+        return f < 0.5 ? f : 1.0 - f;
+    };
+    double phase = 0;
+    int hz = 0;
+    std::size_t next = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+        double t = s * SampleMs, end = (s + 1) * SampleMs;
+        double area = 0;
+        while (t < end) {
+            while (next < events.size() && events[next].first <= t) hz = events[next++].second;
+            double until = end;
+            if (next < events.size() && events[next].first < end) until = events[next].first;
+            if (hz > 0) {
+                double advance = hz * (until - t) / 1000.0;
+                area += (integral(phase + advance) - integral(phase)) * 1000.0 / hz;
+                phase += advance;
+                phase -= std::floor(phase);
+            }
+            t = until;
+        }
+        samples[s] = static_cast<std::int16_t>(std::lround(area / SampleMs * 0.3 * 32767));
+    }
+    return samples;
+}
+
+}  // namespace
+
+TEST(Audio, SilenceSkippedInBlocksMatchesSampleBySample) {
+    constexpr double SampleMs = 1000.0 / AudioRate;
+    // Changes on sample edges and between them, blips shorter than a sample,
+    // several at one moment, a tone still on at the end, silence across
+    // many blocks.
+    const std::vector<std::pair<double, int>> events = {
+        {0, 0},           {5 * SampleMs, 440}, {9 * SampleMs, 0},    {9.5 * SampleMs, 1000},
+        {9.7 * SampleMs, 0}, {100, 523},       {100, 0},             {100, 659},
+        {140.01, 0},      {900, 50},           {900.02, 0},          {2000, 3000},
+        {2000 + SampleMs, 0}, {3000.5, 200},
+    };
+    for (double end : {0.0, 3 * SampleMs, 100.0, 3000.5, 3200.0}) {
+        std::vector<std::int16_t> streamed = RenderSpeaker(events, end);
+        EXPECT_TRUE(streamed == RenderSampleBySample(events, end)) << end;
+    }
+    std::size_t blocks = 0, samples = 0;
+    RenderSpeaker(events, 3200, [&](std::span<const std::int16_t> block) {
+        ++blocks;
+        samples += block.size();
+        return blocks < 2;   // the renderer stops when told
+    });
+    EXPECT_EQ(blocks, 2u);
+    EXPECT_LT(samples, AudioSamples(3200));
+}
+
+// A nearly full disk: whatever the point where writing fails, the file keeps
+// its old contents and no temporary file is left; with room, the new
+// contents arrive whole.
+TEST(Outputs, AFailedWriteLeavesTheOldFileAndNothingElse) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("zabro_output_file_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "out.txt").string();
+    std::string data;
+    for (int k = 0; data.size() < 100000; ++k) data += std::to_string(k) + ' ';
+    data.resize(100000);
+    for (std::optional<std::uint64_t> room :
+         {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(0), std::optional<std::uint64_t>(1),
+          std::optional<std::uint64_t>(65535), std::optional<std::uint64_t>(65536),
+          std::optional<std::uint64_t>(99999), std::optional<std::uint64_t>(100000)}) {
+        const std::string shown = room ? std::to_string(*room) : "no limit";
+        for (bool existed : {true, false}) {
+            if (existed) std::ofstream(path) << "old";
+            else fs::remove(path);
+            FailOutputWritesAfter(room);
+            std::string error;
+            std::unique_ptr<OutputFile> file = OutputFile::Open(path, error);
+            ASSERT_TRUE(file) << error;
+            file->Write(std::string_view(data).substr(0, 1000));   // small writes, then one large one
+            file->Write(std::string_view(data).substr(1000, 500));
+            file->Write(std::string_view(data).substr(1500));
+            const bool whole = !room || *room >= data.size();
+            EXPECT_EQ(file->Commit(), whole) << shown;
+            FailOutputWritesAfter(std::nullopt);
+            if (!whole) EXPECT_EQ(file->Reason(), "No space left on device") << shown;
+            if (whole) EXPECT_TRUE(ReadFile(path) == data) << shown;
+            else if (existed) EXPECT_EQ(ReadFile(path), "old") << shown;
+            else EXPECT_FALSE(fs::exists(path)) << shown;
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), whole || existed ? 1 : 0)
+                << shown;
+        }
+    }
+    // Given up before the end: the old file stays.
+    std::ofstream(path) << "old";
+    std::string error;
+    OutputFile::Open(path, error)->Write(data);
+    EXPECT_EQ(ReadFile(path), "old");
+    fs::remove_all(dir);
+}
+
+// Past 13.5 hours of sound a WAV's sizes no longer fit its header: the run
+// writes no audio and says so, whatever it would take.
+TEST(Outputs, AudioPastTheWavLimitIsNotWritten) {
+    const std::string path = testing::TempDir() + "zabro_too_long_" + std::to_string(getpid()) + ".wav";
+    std::remove(path.c_str());
+    HeadlessOptions options;
+    std::string error;
+    options.audio = OutputFile::Open(path, error);
+    options.recordSpeaker = true;
+    HeadlessHost host(std::move(options));
+    host.SpeakerOn(440, 0);
+    host.SleepUntil(14 * 3600 * 1000.0);
+    testing::internal::CaptureStderr();
+    host.Finish(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zabro: cannot write '" + path + "': 840 minutes of sound pass the 4 GiB a WAV file can hold\n");
+    EXPECT_EQ(host.ExitStatus(0), IncompleteOutput);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -8,6 +8,7 @@
 // and the file is written as it is rendered, a block at a time.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/headless/headless_host.h"
 
@@ -20,15 +21,50 @@ constexpr std::size_t BlockSamples = 1 << 15;
 constexpr std::uint64_t LargestWav = 0xFFFFFFFFull;   // the RIFF sizes are 32-bit
 constexpr std::uint64_t WavHeaderBytes = 44;
 
+// std::floor and std::lround for the small values here (well inside 2^52),
+// to the bit, without a library call per sample: a tone of a minute is
+// millions of samples.
+double Floor(double x) {
+    auto whole = static_cast<double>(static_cast<long long>(x));   // toward zero, exact
+    return whole > x ? whole - 1 : whole;
+}
+
+long Round(double x) {   // halves away from zero; no branch, the rest is noise
+    auto whole = static_cast<long>(x);
+    double rest = x - static_cast<double>(whole);   // exact
+    return whole + static_cast<long>(rest >= 0.5) - static_cast<long>(rest <= -0.5);
+}
+
 // The integral of a square wave of period 1 (+1 for the first half, -1 for
-// the second) from 0 to phase.
-double SquareIntegral(double phase) {
-    double f = phase - std::floor(phase);
-    return f < 0.5 ? f : 1.0 - f;
+// the second) from 0 to phase, and the same for a phase already in 0..1.
+double Triangle(double f) { return f < 0.5 ? f : 1.0 - f; }
+double SquareIntegral(double phase) { return Triangle(phase - Floor(phase)); }
+
+// phase - Floor(phase), to the bit, for a phase that a sample moved on by
+// less than a cycle (every tone below 44,100 Hz) without the Floor.
+double WrapPhase(double phase) {
+    if (phase < 1) return phase;
+    return phase < 2 ? phase - 1 : phase - Floor(phase);
 }
 
 void PutLE(std::string& out, std::uint32_t value, int bytes) {
     for (int k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+// Samples first.. of one tone with no change inside them: the general step
+// of RenderSpeaker for one span from the sample's start to its end, the area
+// starting at 0. Returns the phase after them.
+double RenderTone(int hz, double phase, std::uint64_t first, std::span<std::int16_t> out) {
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        std::uint64_t s = first + k;
+        double from = s * SampleMs, to = (s + 1) * SampleMs;
+        double advance = hz * (to - from) / 1000.0;
+        double after = WrapPhase(phase + advance);
+        double area = (Triangle(after) - Triangle(phase)) * 1000.0 / hz;
+        phase = after;
+        out[k] = static_cast<std::int16_t>(Round(area / SampleMs * Amplitude));
+    }
+    return phase;
 }
 
 // Sample s has no speaker change inside it while the change at ms is not
@@ -65,19 +101,27 @@ bool RenderSpeaker(const std::vector<std::pair<double, int>>& events, double end
     for (std::uint64_t s = 0; s < count;) {
         double t = s * SampleMs, end = (s + 1) * SampleMs;
         while (next < events.size() && events[next].first <= t) hz = events[next++].second;
-        if (hz <= 0) {
-            std::uint64_t last = next < events.size() ? FirstSampleReaching(events[next].first, s, count)
-                                                      : count;
-            if (last > s) {
-                while (s < last) {
-                    auto zeros = static_cast<std::size_t>(std::min<std::uint64_t>(last - s, BlockSamples - filled));
-                    std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(filled), zeros, 0);
-                    filled += zeros;
-                    s += zeros;
-                    if (filled == BlockSamples && !handOver()) return false;
-                }
-                continue;
+        // Up to the next change every sample is alike: silence, or one tone.
+        std::uint64_t last = next < events.size() ? FirstSampleReaching(events[next].first, s, count) : count;
+        if (last > s && hz <= 0) {
+            while (s < last) {
+                auto zeros = static_cast<std::size_t>(std::min<std::uint64_t>(last - s, BlockSamples - filled));
+                std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(filled), zeros, 0);
+                filled += zeros;
+                s += zeros;
+                if (filled == BlockSamples && !handOver()) return false;
             }
+            continue;
+        }
+        if (last > s) {
+            while (s < last) {
+                auto run = static_cast<std::size_t>(std::min<std::uint64_t>(last - s, BlockSamples - filled));
+                phase = RenderTone(hz, phase, s, std::span(samples).subspan(filled, run));
+                s += run;
+                filled += run;
+                if (filled == BlockSamples && !handOver()) return false;
+            }
+            continue;
         }
         double area = 0;   // in ms of full amplitude
         while (t < end) {
@@ -88,11 +132,11 @@ bool RenderSpeaker(const std::vector<std::pair<double, int>>& events, double end
                 double advance = hz * (until - t) / 1000.0;
                 area += (SquareIntegral(phase + advance) - SquareIntegral(phase)) * 1000.0 / hz;
                 phase += advance;
-                phase -= std::floor(phase);
+                phase -= Floor(phase);
             }
             t = until;
         }
-        samples[filled++] = static_cast<std::int16_t>(std::lround(area / SampleMs * Amplitude));
+        samples[filled++] = static_cast<std::int16_t>(Round(area / SampleMs * Amplitude));
         ++s;
         if (filled == BlockSamples && !handOver()) return false;
     }
