@@ -61,7 +61,7 @@ TEST_P(SoakRun, RandomGamesEndWithAWinnerAndKeepTheRulesEveryTurn) {
         // The first game of each set-up is played again by the program with
         // every output, and the files are checked.
         if (played == 1) {
-            const std::string keysPath = testing::TempDir() + "soak_outputs_" + std::to_string(seed) + ".keys";
+            const std::string keysPath = testing::TempDir() + "soak_outputs_" + std::to_string(getpid()) + "_" + std::to_string(seed) + ".keys";
             std::ofstream(keysPath, std::ios::binary) << script.keys;
             int status = -1;
             const std::string verdict =

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -138,8 +139,9 @@ inline std::string CheckOutputs(int status, const std::string& trace, const std:
 // Plays the key file through the program with every output and checks them.
 inline std::string ReplayWithOutputs(const std::string& executable, std::uint32_t seed, const std::string& keysPath,
                                      const std::string& folder, int& status) {
-    const std::string trace = folder + "/replay.txt", state = folder + "/replay.json", wav = folder + "/replay.wav",
-                      png = folder + "/replay.png";
+    // Named for this process and game: soak tests run side by side.
+    const std::string base = folder + "/soak-replay-" + std::to_string(getpid()) + "-" + std::to_string(seed);
+    const std::string trace = base + ".txt", state = base + ".json", wav = base + ".wav", png = base + ".png";
     const std::string command = executable + " --headless --seed " + std::to_string(seed) + " --keys " + keysPath +
                                 " --trace " + trace + " --state-out " + state + " --audio " + wav +
                                 " --screenshot " + png;
