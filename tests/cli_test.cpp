@@ -275,6 +275,13 @@ TEST_F(Cli, DevicesAndFifosAreWrittenInPlaceAndKept) {
     ASSERT_EQ(stat("/dev/full", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
     EXPECT_EQ(Written(), std::vector<std::string>{"pipe"});
+
+    // Standard output redirected to a file: the file the shell opened gets
+    // the state, it is not replaced by another one.
+    result = Run({"--headless", "--state-out", "/dev/stdout"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "{\"numberOfPlayers\": 0, \"players\": []}\n");
+    EXPECT_EQ(Written(), std::vector<std::string>{"pipe"});
 }
 
 TEST_F(Cli, OneFileForTwoOutputsOrForAnOutputAndTheKeysIsRefused) {

@@ -285,10 +285,13 @@ TEST(Outputs, AFailedWriteLeavesTheOldFileAndNothingElse) {
             const bool whole = !room || *room >= data.size();
             EXPECT_EQ(file->Commit(), whole) << shown;
             FailOutputWritesAfter(std::nullopt);
-            if (!whole) EXPECT_EQ(file->Reason(), "No space left on device") << shown;
-            if (whole) EXPECT_TRUE(ReadFile(path) == data) << shown;
-            else if (existed) EXPECT_EQ(ReadFile(path), "old") << shown;
-            else EXPECT_FALSE(fs::exists(path)) << shown;
+            if (whole) {
+                EXPECT_TRUE(ReadFile(path) == data) << shown;
+            } else {
+                EXPECT_EQ(file->Reason(), "No space left on device") << shown;
+                if (existed) EXPECT_EQ(ReadFile(path), "old") << shown;
+                else EXPECT_FALSE(fs::exists(path)) << shown;
+            }
             EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), whole || existed ? 1 : 0)
                 << shown;
         }

@@ -83,9 +83,12 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, std::strin
     std::string real = FollowLinks(path);
     struct stat info;
     bool exists = stat(real.c_str(), &info) == 0;
-    if (exists && !S_ISREG(info.st_mode)) {
+    // /dev/stdout and its kind lead to whatever the standard streams are,
+    // perhaps a file the shell opened for appending: never replaced either.
+    bool stream = path.starts_with("/dev/") || path.starts_with("/proc/") || real.starts_with("/proc/");
+    if (exists && (!S_ISREG(info.st_mode) || stream)) {
         // A device or FIFO: written in place; a folder fails here.
-        file->fd_ = ::open(real.c_str(), O_WRONLY | O_CLOEXEC);
+        file->fd_ = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(info.st_mode) ? O_APPEND : 0));
     } else {
         file->target_ = real;
         std::string pattern = Folder(real) + "/." + BaseName(real) + ".XXXXXX";

@@ -3,8 +3,9 @@
 // A regular file, or a name not there yet, is written to a temporary file
 // beside it and renamed into place only when complete, so the name asked for
 // holds either the old file or the whole new one, never half of it. Anything
-// else (a device such as /dev/null or /dev/stdout, a FIFO) is written in
-// place and never removed, renamed over or replaced. Writes are buffered.
+// else (a device such as /dev/null, a FIFO, whatever /dev/stdout leads to) is
+// written in place and never removed, renamed over or replaced. Writes are
+// buffered.
 #pragma once
 
 #include <cstddef>
