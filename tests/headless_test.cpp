@@ -245,14 +245,20 @@ TEST(Audio, SilenceSkippedInBlocksMatchesSampleBySample) {
         std::vector<std::int16_t> streamed = RenderSpeaker(events, end);
         EXPECT_TRUE(streamed == RenderSampleBySample(events, end)) << end;
     }
-    std::size_t blocks = 0, samples = 0;
-    RenderSpeaker(events, 3200, [&](std::span<const std::int16_t> block) {
-        ++blocks;
-        samples += block.size();
-        return blocks < 2;   // the renderer stops when told
-    });
+    // Streamed as file bytes from the second thread: the same, little-endian.
+    const std::vector<std::int16_t> expected = RenderSampleBySample(events, 3200);
+    std::string bytes;
+    EXPECT_TRUE(StreamSpeaker(events, 3200, [&](std::string_view block) {
+        bytes += block;
+        return true;
+    }));
+    ASSERT_EQ(bytes.size(), expected.size() * 2);
+    for (std::size_t s = 0; s < expected.size(); ++s)
+        ASSERT_EQ(Little(bytes, 2 * s, 2), static_cast<std::uint16_t>(expected[s])) << s;
+    // Told to stop, both threads stop.
+    std::size_t blocks = 0;
+    EXPECT_FALSE(StreamSpeaker(events, 3200, [&](std::string_view) { return ++blocks < 2; }));
     EXPECT_EQ(blocks, 2u);
-    EXPECT_LT(samples, AudioSamples(3200));
 }
 
 // A nearly full disk: whatever the point where writing fails, the file keeps

@@ -7,7 +7,13 @@
 // a silent stretch is handed over as zeros without working out each sample,
 // and the file is written as it is rendered, a block at a time.
 #include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 #include "platform/headless/headless_host.h"
@@ -151,6 +157,64 @@ std::vector<std::int16_t> RenderSpeaker(const std::vector<std::pair<double, int>
         return true;
     });
     return all;
+}
+
+bool StreamSpeaker(const std::vector<std::pair<double, int>>& events, double endMs,
+                   const std::function<bool(std::string_view bytes)>& write) {
+    constexpr std::size_t MostWaiting = 4;   // blocks rendered ahead of the writer
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::string> waiting;
+    std::vector<std::string> spare;
+    bool rendered = false, stopped = false, whole = true;
+    std::thread renderer([&] {
+        bool done = RenderSpeaker(events, endMs, [&](std::span<const std::int16_t> block) {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return waiting.size() < MostWaiting || stopped; });
+            if (stopped) return false;
+            std::string bytes;
+            if (!spare.empty()) bytes = std::move(spare.back()), spare.pop_back();
+            hold.unlock();
+            bytes.resize(block.size() * 2);
+            if constexpr (std::endian::native == std::endian::little) {   // the file's order already
+                std::memcpy(bytes.data(), block.data(), bytes.size());
+            } else {
+                for (std::size_t k = 0; k < block.size(); ++k) {
+                    auto sample = static_cast<std::uint16_t>(block[k]);
+                    bytes[2 * k] = static_cast<char>(sample & 0xFF);
+                    bytes[2 * k + 1] = static_cast<char>(sample >> 8);
+                }
+            }
+            hold.lock();
+            waiting.push_back(std::move(bytes));
+            changed.notify_all();
+            return true;
+        });
+        std::lock_guard<std::mutex> hold(lock);
+        rendered = true;
+        whole = whole && done;
+        changed.notify_all();
+    });
+    for (;;) {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return !waiting.empty() || rendered; });
+        if (waiting.empty()) break;
+        std::string bytes = std::move(waiting.front());
+        waiting.pop_front();
+        changed.notify_all();
+        hold.unlock();
+        bool go = write(bytes);
+        hold.lock();
+        spare.push_back(std::move(bytes));
+        if (!go) {
+            stopped = true;
+            whole = false;
+            changed.notify_all();
+            break;
+        }
+    }
+    renderer.join();
+    return whole;
 }
 
 bool WavHeader(std::uint64_t samples, std::string& header) {

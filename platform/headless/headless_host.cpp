@@ -3,7 +3,6 @@
 // previous key was read), so a run replays exactly.
 #include "platform/headless/headless_host.h"
 
-#include <bit>
 #include <charconv>
 #include <csignal>
 #include <cmath>
@@ -210,19 +209,8 @@ void HeadlessHost::WriteAudio(int signalsBefore) {
     }
     options_.audio->Write(header);
     // A signal while the outputs are written stops the audio; the old file stays.
-    std::string bytes;
-    RenderSpeaker(speaker_, now_, [&](std::span<const std::int16_t> block) {
+    StreamSpeaker(speaker_, now_, [&](std::string_view bytes) {
         if (signalsSeen != signalsBefore || options_.audio->Failed()) return false;
-        if constexpr (std::endian::native == std::endian::little) {   // the file's order already
-            options_.audio->Write(std::string_view(reinterpret_cast<const char*>(block.data()), block.size() * 2));
-            return true;
-        }
-        bytes.resize(block.size() * 2);
-        for (std::size_t k = 0; k < block.size(); ++k) {
-            auto sample = static_cast<std::uint16_t>(block[k]);
-            bytes[2 * k] = static_cast<char>(sample & 0xFF);
-            bytes[2 * k + 1] = static_cast<char>(sample >> 8);
-        }
         options_.audio->Write(bytes);
         return true;
     });

@@ -103,6 +103,11 @@ bool RenderSpeaker(const std::vector<std::pair<double, int>>& events, double end
                    const std::function<bool(std::span<const std::int16_t>)>& block);
 std::vector<std::int16_t> RenderSpeaker(const std::vector<std::pair<double, int>>& events,
                                         double endMs);
+// The same as little-endian 16-bit bytes for a file, worked out on a second
+// thread while this one writes them (the audio then takes about as long as
+// the slower of the two); write returning false stops it. False when stopped.
+bool StreamSpeaker(const std::vector<std::pair<double, int>>& events, double endMs,
+                   const std::function<bool(std::string_view bytes)>& write);
 // The WAV header of that many samples; false when they pass the 4 GiB a WAV
 // file can describe.
 bool WavHeader(std::uint64_t samples, std::string& header);
