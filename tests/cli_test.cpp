@@ -70,8 +70,8 @@ protected:
         fs::path in = dir_ / ".in", out = dir_ / ".out", err = dir_ / ".err";
         std::ofstream(in, std::ios::binary) << input;
         std::string command = "cd " + Quote(dir_.string()) + " && " + shell + Quote(ZABRO_EXECUTABLE);
-        for (const auto& argument : arguments) command += " " + Quote(argument);
-        command += " <.in >" + output + " 2>.err";
+        for (const auto& argument : arguments) command.append(" ").append(Quote(argument));
+        command.append(" <.in >").append(output).append(" 2>.err");
         int raw = std::system(command.c_str());
         Result result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -235,10 +235,11 @@ TEST_F(Cli, KeyScriptsFromEditorsAndBinaryJunk) {
 TEST_F(Cli, AnOutputThatCannotBeWrittenWholeLeavesTheOldFile) {
     const std::vector<std::string> outputs = {"a.wav", "s.json", "s.png", "t.txt"};
     for (const auto& name : outputs) std::ofstream(dir_ / name) << "old";
-    // A draw, then refused keys: 2 MB of audio, the rest below 64 KB.
+    // A draw, then refused keys: 2 MB of audio, the rest below 64 KB (the
+    // card drawn decides how much is drawn: the seed fixes it).
     const std::string keys = "Ann{Enter}Bob{Enter}{Enter}xyy 1111111111";
     const std::string limit = "trap '' XFSZ; ulimit -f 64; ";
-    Result result = Run({"--headless", "--keys-text", keys, "--trace", "t.txt", "--state-out", "s.json",
+    Result result = Run({"--headless", "--seed", "1", "--keys-text", keys, "--trace", "t.txt", "--state-out", "s.json",
                          "--screenshot", "s.png", "--audio", "a.wav"}, "", limit);
     EXPECT_EQ(result.status, 4);
     EXPECT_EQ(result.err, "zabro: cannot write 'a.wav': File too large\n");
@@ -251,7 +252,7 @@ TEST_F(Cli, AnOutputThatCannotBeWrittenWholeLeavesTheOldFile) {
 
     // The same with nothing there before: the name is never created.
     fs::remove(dir_ / "a.wav");
-    result = Run({"--headless", "--keys-text", keys, "--audio", "a.wav"}, "", limit);
+    result = Run({"--headless", "--seed", "1", "--keys-text", keys, "--audio", "a.wav"}, "", limit);
     EXPECT_EQ(result.status, 4);
     EXPECT_EQ(Written(), (std::vector<std::string>{"s.json", "s.png", "t.txt"}));
 }
