@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -147,13 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // 1 is a build without a window asked for one.
     if (status != 0 && status != 1 && status != 2 && status != 3 && status != 4)
         Finding("exit status " + std::to_string(status));
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        std::string name = entry.path().filename();
-        if (name.starts_with(".")) Finding("a temporary file was left behind: " + name);
-    }
-    std::size_t left = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) left += entry.path().filename() != "keys";
-    if (status == 2 && left > 0) Finding("bad usage left files behind");
+    // Whatever is there besides the key file and the outputs asked for was
+    // left behind (a temporary file).
+    std::vector<std::string> named = {"keys"};
+    std::vector<std::pair<std::string, std::string>> outputs;   // option, path
     for (std::size_t k = 1; k < arguments.size(); ++k) {
         std::string option = arguments[k], path;
         if (std::size_t equals = option.find('='); equals != std::string::npos) {
@@ -162,9 +160,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (k + 1 < arguments.size()) {
             path = arguments[k + 1];
         }
-        if (!path.empty() &&
-            (option == "--trace" || option == "--audio" || option == "--state-out" || option == "--screenshot"))
-            CheckOutput(option, folder / path, keys);
+        if (path.empty() ||
+            (option != "--trace" && option != "--audio" && option != "--state-out" && option != "--screenshot"))
+            continue;
+        outputs.emplace_back(option, path);
+        named.push_back(fs::path(path).filename());
     }
+    std::size_t left = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename();
+        if (name == "keys") continue;
+        ++left;
+        if (std::find(named.begin(), named.end(), name) == named.end())
+            Finding("a file was left behind: " + name);
+    }
+    if (status == 2 && left > 0) Finding("bad usage left files behind");
+    for (const auto& [option, path] : outputs) CheckOutput(option, folder / path, keys);
     return 0;
 }
