@@ -224,7 +224,7 @@ Headless options:
 Key script: every character is one key press, except {Enter} {Esc}
 {Backspace} {Tab} {Ctrl-C} {F1}..{F10} {Up} {Down} {Left} {Right},
 {Break} (Ctrl-Break), {ahead} (the next key is typed ahead) and {{ for '{'.
-Line ends are ignored.
+Line ends are ignored; a script may be up to 64 MiB.
 
 Outputs are written whole or not at all: each goes to a temporary file
 beside the name given and takes that name only when complete (a device or
@@ -233,8 +233,9 @@ not name the same file. SIGTERM or SIGINT stops a headless run; the outputs
 are written with what it has.
 
 Exit status: 0 at every normal end, 2 bad usage, 3 the key script ran out
-(headless), 4 an output could not be written completely (or a WAV would pass
-4 GiB), 128+N the run was stopped by signal N (130 SIGINT, 143 SIGTERM),
-otherwise the number of the run-time error.
+(headless), 4 an output (or the text of --help or --version) could not be
+written completely, or a WAV would pass 4 GiB, 128+N the run was stopped by
+signal N (130 SIGINT, 143 SIGTERM), otherwise the number of the run-time
+error.
 )";
 }
