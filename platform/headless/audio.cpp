@@ -23,7 +23,7 @@ namespace {
 
 constexpr double Amplitude = 0.3 * 32767;
 constexpr double SampleMs = 1000.0 / AudioRate;
-constexpr std::size_t BlockSamples = 1 << 15;
+constexpr std::size_t BlockSamples = 1 << 18;   // 512 KB: few hand-overs between the threads
 constexpr std::uint64_t LargestWav = 0xFFFFFFFFull;   // the RIFF sizes are 32-bit
 constexpr std::uint64_t WavHeaderBytes = 44;
 
