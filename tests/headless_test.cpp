@@ -233,22 +233,22 @@ std::vector<std::int16_t> RenderSampleBySample(const std::vector<std::pair<doubl
 TEST(Audio, SilenceSkippedInBlocksMatchesSampleBySample) {
     constexpr double SampleMs = 1000.0 / AudioRate;
     // Changes on sample edges and between them, blips shorter than a sample,
-    // several at one moment, a tone still on at the end, silence across
-    // many blocks.
+    // several at one moment, a tone still on at the end and lasting over
+    // several blocks.
     const std::vector<std::pair<double, int>> events = {
         {0, 0},           {5 * SampleMs, 440}, {9 * SampleMs, 0},    {9.5 * SampleMs, 1000},
         {9.7 * SampleMs, 0}, {100, 523},       {100, 0},             {100, 659},
         {140.01, 0},      {900, 50},           {900.02, 0},          {2000, 3000},
         {2000 + SampleMs, 0}, {3000.5, 200},
     };
-    for (double end : {0.0, 3 * SampleMs, 100.0, 3000.5, 3200.0}) {
+    for (double end : {0.0, 3 * SampleMs, 100.0, 3000.5, 3200.0, 20000.0}) {
         std::vector<std::int16_t> streamed = RenderSpeaker(events, end);
         EXPECT_TRUE(streamed == RenderSampleBySample(events, end)) << end;
     }
     // Streamed as file bytes from the second thread: the same, little-endian.
-    const std::vector<std::int16_t> expected = RenderSampleBySample(events, 3200);
+    const std::vector<std::int16_t> expected = RenderSampleBySample(events, 20000);
     std::string bytes;
-    EXPECT_TRUE(StreamSpeaker(events, 3200, [&](std::string_view block) {
+    EXPECT_TRUE(StreamSpeaker(events, 20000, [&](std::string_view block) {
         bytes += block;
         return true;
     }));
@@ -257,7 +257,7 @@ TEST(Audio, SilenceSkippedInBlocksMatchesSampleBySample) {
         ASSERT_EQ(Little(bytes, 2 * s, 2), static_cast<std::uint16_t>(expected[s])) << s;
     // Told to stop, both threads stop.
     std::size_t blocks = 0;
-    EXPECT_FALSE(StreamSpeaker(events, 3200, [&](std::string_view) { return ++blocks < 2; }));
+    EXPECT_FALSE(StreamSpeaker(events, 20000, [&](std::string_view) { return ++blocks < 2; }));
     EXPECT_EQ(blocks, 2u);
 }
 
