@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/headless/output_file.h"
 #include "platform/host.h"
 
 namespace {
@@ -30,19 +31,52 @@ bool ParseNumber(const std::string& text, unsigned long long first, unsigned lon
     return true;
 }
 
+// A key script is typed by hand or written by a test; anything this large
+// is a mistake (or /dev/zero), not a game.
+constexpr std::size_t LargestKeyScript = 64u << 20;
+
 bool ReadKeyFile(const std::string& path, std::string& text, std::string& error) {
     bool fromInput = path == "-";
     std::FILE* file = fromInput ? stdin : std::fopen(path.c_str(), "rb");
     bool ok = file != nullptr;
     if (ok) {
-        char buffer[4096];
+        char buffer[1 << 16];
         std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        while (text.size() <= LargestKeyScript &&
+               (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, got);
         ok = !std::ferror(file);   // a directory opens but does not read
     }
     if (!ok) error = "cannot read key file '" + path + "': " + std::strerror(errno);
+    if (ok && text.size() > LargestKeyScript)
+        error = "key file '" + path + "' is larger than 64 MiB", ok = false;
     if (file && !fromInput) std::fclose(file);
     return ok;
+}
+
+// Two outputs, or an output and the key file, naming one file would
+// overwrite each other (or the script). A character device such as /dev/null
+// may take several outputs: nothing is destroyed there.
+std::string SharedFile(const CommandLine& line, const std::optional<std::string>& keysFile) {
+    struct Named {
+        const char* option;
+        const std::string* path;
+    };
+    std::vector<Named> files;
+    if (keysFile && *keysFile != "-") files.push_back({"--keys", &*keysFile});
+    if (!line.replayPath.empty()) files.push_back({"--replay", &line.replayPath});
+    for (Named output : {Named{"--trace", &line.tracePath}, Named{"--screenshot", &line.screenshotPath},
+                         Named{"--audio", &line.audioPath}, Named{"--state-out", &line.statePath},
+                         Named{"--record", &line.recordPath}})
+        if (!output.path->empty()) files.push_back(output);
+    std::vector<platform::headless::FileIdentity> identities;
+    for (const Named& file : files) identities.push_back(platform::headless::IdentifyFile(*file.path));
+    for (std::size_t a = 0; a < files.size(); ++a)
+        for (std::size_t b = a + 1; b < files.size(); ++b)
+            if (identities[a] == identities[b] && !identities[a].characterDevice)
+                return std::string(files[a].option) + " and " + files[b].option + " name the same file '" +
+                       platform::ShownToken(*files[b].path) + "'";
+    return {};
 }
 
 }  // namespace
@@ -88,7 +122,7 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
             int scale = 0;
             if (error = value(text); error.empty() && !ParseNumber(text, 1, LargestScale, scale))
                 error = "--scale needs a whole number from 1 to " + std::to_string(LargestScale) +
-                        ", not '" + text + "'";
+                        ", not '" + platform::ShownToken(text) + "'";
             line.scale = scale;
             windowOnly.push_back(argument);
         } else if (argument == "--seed") {
@@ -138,9 +172,9 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
                     error = "--level needs easy or normal, not '" + text + "'";
             }
         } else if (argument.starts_with("-") && argument != "-") {
-            error = "unknown option '" + argument + "'";
+            error = "unknown option '" + platform::ShownToken(argument) + "'";
         } else {
-            error = "unexpected argument '" + argument + "'";
+            error = "unexpected argument '" + platform::ShownToken(argument) + "'";
         }
         if (!error.empty()) return error;
     }
@@ -156,8 +190,10 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         if (line.seed || !line.deck.empty()) return "--replay takes the seed and deck from its journal";
         if (line.newGame || line.resumeGame) return "--replay plays a journal, not a new or resumed game";
     }
+    if (std::string error = SharedFile(line, keysFile); !error.empty()) return error;
     std::string script;
     if (keysText) script = *keysText;
+    if (script.size() > LargestKeyScript) return "the key script is larger than 64 MiB";
     if (keysFile) {
         std::string error;
         if (!ReadKeyFile(*keysFile, script, error)) return error;
@@ -167,26 +203,25 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     return {};
 }
 
-std::string PrepareOutputFiles(const CommandLine& line) {
-    std::vector<std::string> created;
-    for (const std::string* path :
-         {&line.tracePath, &line.screenshotPath, &line.audioPath, &line.statePath, &line.recordPath}) {
-        if (path->empty()) continue;
-        bool existed = access(path->c_str(), F_OK) == 0;
-        std::FILE* file = std::fopen(path->c_str(), "ab");   // creates, keeps what is there
-        if (!file) {
-            std::string error = "cannot create '" + *path + "': " + std::strerror(errno);
-            for (const auto& done : created) std::remove(done.c_str());
+std::string OpenOutputFiles(const CommandLine& line, platform::headless::HeadlessOptions& outputs) {
+    using platform::headless::OutputFile;
+    struct Output {
+        const std::string* path;
+        std::unique_ptr<OutputFile>* file;
+    };
+    // On a failure the outputs opened so far are dropped, which removes
+    // their temporary files: nothing is left behind.
+    for (Output output : {Output{&line.tracePath, &outputs.trace}, Output{&line.screenshotPath, &outputs.screenshot},
+                          Output{&line.audioPath, &outputs.audio}, Output{&line.statePath, &outputs.state}}) {
+        if (output.path->empty()) continue;
+        std::string error;
+        *output.file = OutputFile::Open(*output.path, error);
+        if (!*output.file) {
+            outputs.trace.reset(), outputs.screenshot.reset(), outputs.audio.reset(), outputs.state.reset();
             return error;
         }
-        std::fclose(file);
-        if (!existed) created.push_back(*path);
     }
-    for (const std::string* path :
-         {&line.tracePath, &line.screenshotPath, &line.audioPath, &line.statePath, &line.recordPath}) {
-        if (path->empty()) continue;
-        if (std::FILE* file = std::fopen(path->c_str(), "wb")) std::fclose(file);
-    }
+    outputs.recordSpeaker = outputs.audio != nullptr;
     return {};
 }
 
@@ -228,13 +263,23 @@ Headless options:
 Key script: every character is one key press, except {Enter} {Esc}
 {Backspace} {Tab} {Ctrl-C} {F1}..{F10} {Up} {Down} {Left} {Right},
 {Break} (Ctrl-Break), {ahead} (the next key is typed ahead) and {{ for '{'.
-Line ends are ignored. A journal also uses {Home} {End} {PgUp} {PgDn} {Ins}
-{Del}, {Ctrl-A}..{Ctrl-Z}, and {# remarks} for its settings.
+Line ends are ignored; a script may be up to 64 MiB. A journal also uses
+{Home} {End} {PgUp} {PgDn} {Ins} {Del}, {Ctrl-A}..{Ctrl-Z}, and {# remarks}
+for its settings.
+
+Outputs are written whole or not at all: each goes to a temporary file
+beside the name given and takes that name only when complete (a device or
+FIFO is written in place). Two outputs, or an output and the key file, may
+not name the same file. SIGTERM or SIGINT stops a headless run; the outputs
+are written with what it has.
 
 Journals of window games are kept in $XDG_STATE_HOME/zabro (else
 ~/.local/state/zabro): unfinished-game, last-game, abandoned-game.
 
 Exit status: 0 at every normal end, 2 bad usage, 3 the key script ran out
-(headless), otherwise the number of the run-time error.
+(headless), 4 an output (or the text of --help or --version) could not be
+written completely, or a WAV would pass 4 GiB, 128+N the run was stopped by
+signal N (130 SIGINT, 143 SIGTERM), otherwise the number of the run-time
+error.
 )";
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_host.h"
 #include "platform/headless/key_script.h"
 
 struct CommandLine {
@@ -31,8 +32,9 @@ inline constexpr const char* ProgramVersion = "2.0";
 // Reads the arguments (and the key file); returns what is wrong, or "" when
 // the command line is good. Output files are not touched.
 std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line);
-// Makes sure every output file can be created, then empties them; returns
-// what is wrong, or "". Nothing is left behind when one of them fails.
-std::string PrepareOutputFiles(const CommandLine& line);
+// Opens every output file of the command line into outputs (the files
+// themselves change only when the run completes them); returns what is
+// wrong, or "". Nothing is left behind when one of them fails.
+std::string OpenOutputFiles(const CommandLine& line, platform::headless::HeadlessOptions& outputs);
 
 std::string UsageText();

@@ -1,6 +1,8 @@
 // zabro: reads the command line, sets up the window or the headless runner,
 // runs the game, and hands back its exit status.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -69,14 +71,20 @@ int BadUsageExit(const std::string& what) {
     return BadUsage;
 }
 
-int RunHeadless(const CommandLine& line, const Journal* replay) {
-    platform::headless::HeadlessOptions options;
+// --help and --version: text nobody received is a failure too (a full disk,
+// a closed pipe).
+int PrintText(const std::string& text) {
+    bool ok = std::fputs(text.c_str(), stdout) >= 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) ok = false;
+    if (ok) return 0;
+    std::fprintf(stderr, "zabro: cannot write to standard output: %s\n", std::strerror(errno));
+    return platform::headless::IncompleteOutput;
+}
+
+int RunHeadless(const CommandLine& line, platform::headless::HeadlessOptions options, const Journal* replay) {
     options.script = replay ? replay->keys : line.keys;
-    options.tracePath = line.tracePath;
-    options.screenshotPath = line.screenshotPath;
-    options.audioPath = line.audioPath;
-    options.statePath = line.statePath;
     options.stateJson = GameStateJson;
+    platform::headless::StopRunsOnSignals();
     // A recorded game needs a seed to replay from; without --record the
     // shuffles follow the clock as ever.
     JournalSettings settings = replay ? replay->settings : JournalSettings{};
@@ -89,7 +97,7 @@ int RunHeadless(const CommandLine& line, const Journal* replay) {
     int status = RunProgram(RunGame);
     host.Finish(status);
     platform::SetHost(nullptr);
-    return status;
+    return host.ExitStatus(status);
 }
 
 #ifdef ZABRO_HAS_WINDOW
@@ -126,21 +134,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (std::string error = ParseCommandLine(arguments, line); !error.empty())
         return BadUsageExit(error);
-    if (line.help) {
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
-    }
-    if (line.version) {
-        std::printf("zabro %s\n", ProgramVersion);
-        return 0;
-    }
+    if (line.help) return PrintText(UsageText());
+    if (line.version) return PrintText(std::string("zabro ") + ProgramVersion + "\n");
     std::optional<Journal> replay;
     if (!line.replayPath.empty()) {
         replay.emplace();
         if (std::string wrong = ReadJournalFile(line.replayPath, *replay); !wrong.empty())
             return BadUsageExit("the journal '" + line.replayPath + "' " + wrong);
     }
-    if (std::string error = PrepareOutputFiles(line); !error.empty()) return BadUsageExit(error);
+    if (!line.recordPath.empty()) {
+        // The journal writer starts the record afresh once the game runs.
+        std::FILE* record = std::fopen(line.recordPath.c_str(), "ab");
+        if (!record) return BadUsageExit("cannot create '" + line.recordPath + "': " + std::strerror(errno));
+        std::fclose(record);
+    }
+    platform::headless::HeadlessOptions outputs;
+    if (std::string error = OpenOutputFiles(line, outputs); !error.empty()) return BadUsageExit(error);
 
     platform::ResetRuntime();
     platform::ConfigureRandom({line.seed, line.deck});
@@ -160,5 +169,5 @@ int main(int argc, char** argv) {
         computer::Install(settings);
     }
     const Journal* journal = replay ? &*replay : nullptr;
-    return line.headless ? RunHeadless(line, journal) : RunInWindow(line, journal);
+    return line.headless ? RunHeadless(line, std::move(outputs), journal) : RunInWindow(line, journal);
 }

@@ -107,4 +107,26 @@ std::string TraceString(std::string_view bytes) {
     return out;
 }
 
+std::string ShownToken(std::string_view text) {
+    constexpr std::size_t Longest = 40;   // enough to recognise, short enough to read
+    std::size_t end = text.size();
+    if (end > Longest) {   // cut between characters, not inside one
+        end = Longest;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < end; ++i) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7F) {   // a NUL would end the message on the terminal
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        } else {
+            out += text[i];
+        }
+    }
+    if (end < text.size()) out += "...";
+    return out;
+}
+
 }  // namespace platform

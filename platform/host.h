@@ -135,4 +135,8 @@ void TraceEvent(const std::string& line);
 bool Tracing();
 std::string TraceString(std::string_view bytes);  // a JSON string literal, bytes 128..255 as U+0080..U+00FF
 
+// A piece of outside input as an error message may echo it: control bytes
+// written as \xNN and anything past 40 bytes cut to "...".
+std::string ShownToken(std::string_view text);
+
 }  // namespace platform

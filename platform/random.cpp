@@ -98,6 +98,8 @@ void platform::ConfigureRandom(const RandomSettings& newSettings) {
     settings = newSettings;
 }
 
+using platform::ShownToken;
+
 std::string platform::ParseDeckList(std::string_view text, std::vector<int>& cards) {
     cards.clear();
     std::vector<bool> seenInPass(PassSize + 1);
@@ -105,14 +107,17 @@ std::string platform::ParseDeckList(std::string_view text, std::vector<int>& car
     for (;;) {
         std::size_t comma = text.find(',', start);
         std::string_view entry = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-        while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
-        while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+        auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        while (!entry.empty() && blank(entry.front())) entry.remove_prefix(1);
+        while (!entry.empty() && blank(entry.back())) entry.remove_suffix(1);
         if (entry.empty()) return "empty entry in the card list";
         if (!std::all_of(entry.begin(), entry.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return std::string("'").append(entry).append("' is not a card index");
+            return std::string("'").append(ShownToken(entry)).append("' is not a card index");
+        // Leading zeros are only padding: 0005 is card 5.
+        while (entry.size() > 1 && entry.front() == '0') entry.remove_prefix(1);
         int card = entry.size() > 3 ? 1000 : std::stoi(std::string(entry));
         if (card < 1 || card > PassSize)
-            return std::string("card index ").append(entry).append(" is outside 1..45");
+            return std::string("card index ").append(ShownToken(entry)).append(" is outside 1..45");
         if (cards.size() % PassSize == 0) seenInPass.assign(PassSize + 1, false);
         if (seenInPass[card]) {
             int pass = static_cast<int>(cards.size() / PassSize) + 1;

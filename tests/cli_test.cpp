@@ -4,6 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,12 +64,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Result Run(const std::vector<std::string>& arguments, const std::string& input = "") {
+    // shell: commands run first (limits); output: where standard output goes.
+    Result Run(const std::vector<std::string>& arguments, const std::string& input = "",
+               const std::string& shell = "", const std::string& output = ".out") {
         fs::path in = dir_ / ".in", out = dir_ / ".out", err = dir_ / ".err";
         std::ofstream(in, std::ios::binary) << input;
-        std::string command = "cd " + Quote(dir_.string()) + " && " + Quote(ZABRO_EXECUTABLE);
-        for (const auto& argument : arguments) command += " " + Quote(argument);
-        command += " <.in >.out 2>.err";
+        std::string command = "cd " + Quote(dir_.string()) + " && " + shell + Quote(ZABRO_EXECUTABLE);
+        for (const auto& argument : arguments) command.append(" ").append(Quote(argument));
+        command.append(" <.in >").append(output).append(" 2>.err");
         int raw = std::system(command.c_str());
         Result result;
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -80,6 +87,7 @@ protected:
     std::vector<std::string> Written() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -132,6 +140,12 @@ TEST_F(Cli, BadUsageSaysWhatIsWrongAndWritesNothing) {
         {{"--computer", "5"}, "--computer needs a number of players from 0 to 4, not '5'"},
         {{"--computer"}, "option '--computer' needs a value"},
         {{"--level", "hard"}, "--level needs easy or normal, not 'hard'"},
+        {{"--deck", "1,0005,5"}, "--deck: card index 5 repeats within pass 1"},
+        {{"--deck", "1,\t2\t,2"}, "--deck: card index 2 repeats within pass 1"},
+        {{"--deck", std::string(1000, '7')}, "--deck: card index " + std::string(40, '7') + "... is outside 1..45"},
+        {{"--headless", "--keys", "/dev/zero"}, "key file '/dev/zero' is larger than 64 MiB"},
+        {{"--headless", "--keys-text", "{" + std::string(1000, 'A') + "}"},
+         "bad key script: unknown key {" + std::string(40, 'A') + "...}"},
         {{"--trace", "t.txt"}, "--trace needs --headless"},
         {{"--keys-text", "a"}, "--keys-text needs --headless"},
         {{"--headless", "--fullscreen"}, "--fullscreen is for the window, not --headless"},
@@ -213,4 +227,144 @@ TEST_F(Cli, StartsWithoutTheWindowLibraries) {
     const std::string libraries = ReadFile(listing);
     EXPECT_NE(libraries.find("libc.so"), std::string::npos) << libraries;   // the listing lists
     EXPECT_EQ(libraries.find("libSDL2"), std::string::npos) << libraries;
+}
+
+TEST_F(Cli, HelpAndVersionFailWhenNobodyGetsThem) {
+    for (const char* option : {"--help", "--version"}) {
+        Result result = Run({option}, "", "", "/dev/full");
+        EXPECT_EQ(result.status, 4) << option;
+        EXPECT_EQ(result.err, "zabro: cannot write to standard output: No space left on device\n") << option;
+    }
+}
+
+TEST_F(Cli, KeyScriptsFromEditorsAndBinaryJunk) {
+    // A byte-order mark at the start is no key.
+    Result bom = Run({"--headless", "--keys", "-"}, "\xEF\xBB\xBF{Break}");
+    EXPECT_EQ(bom.status, 0) << bom.err;
+    // A NUL inside a bad token does not cut the message short.
+    Result nul = Run({"--headless", "--keys", "-"}, std::string("{a\0b}", 5));
+    EXPECT_EQ(nul.status, 2);
+    EXPECT_EQ(nul.err, "zabro: bad key script: unknown key {a\\x00b}\nTry 'zabro --help'.\n");
+}
+
+// A full disk, imitated by a file size limit: each output keeps what was
+// there or is whole, none is left half-written or as a temporary file, and
+// the run says so in its status.
+TEST_F(Cli, AnOutputThatCannotBeWrittenWholeLeavesTheOldFile) {
+    const std::vector<std::string> outputs = {"a.wav", "s.json", "s.png", "t.txt"};
+    for (const auto& name : outputs) std::ofstream(dir_ / name) << "old";
+    // A draw, then refused keys: 2 MB of audio, the rest below 64 KB (the
+    // card drawn decides how much is drawn: the seed fixes it).
+    const std::string keys = "Ann{Enter}Bob{Enter}{Enter}xyy 1111111111";
+    const std::string limit = "trap '' XFSZ; ulimit -f 64; ";
+    Result result = Run({"--headless", "--seed", "1", "--keys-text", keys, "--trace", "t.txt", "--state-out", "s.json",
+                         "--screenshot", "s.png", "--audio", "a.wav"}, "", limit);
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.err, "zabro: cannot write 'a.wav': File too large\n");
+    EXPECT_TRUE(ReadFile(dir_ / "a.wav") == "old");
+    // The small outputs are written before the audio, each on its own.
+    EXPECT_TRUE(ReadFile(dir_ / "t.txt").ends_with(" stop\n"));
+    EXPECT_TRUE(ReadFile(dir_ / "s.json").ends_with("]}\n"));
+    EXPECT_TRUE(ReadFile(dir_ / "s.png").ends_with(std::string("IEND\xAE\x42\x60\x82", 8)));
+    EXPECT_EQ(Written(), outputs);
+
+    // The same with nothing there before: the name is never created.
+    fs::remove(dir_ / "a.wav");
+    result = Run({"--headless", "--seed", "1", "--keys-text", keys, "--audio", "a.wav"}, "", limit);
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"s.json", "s.png", "t.txt"}));
+}
+
+TEST_F(Cli, DevicesAndFifosAreWrittenInPlaceAndKept) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    int reader = open((dir_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK);   // so the run can open it
+    ASSERT_GE(reader, 0);
+    Result result = Run({"--headless", "--state-out", "pipe", "--trace", "/dev/null", "--screenshot", "/dev/full"});
+    char received[4096];
+    ssize_t got = read(reader, received, sizeof received);
+    close(reader);
+    EXPECT_EQ(result.status, 4);
+    EXPECT_EQ(result.err, "zabro: cannot write '/dev/full': No space left on device\n");
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(std::string(received, static_cast<std::size_t>(got)),
+              "{\"numberOfPlayers\": 0, \"players\": []}\n");   // nothing of the game yet
+    struct stat info;
+    ASSERT_EQ(stat((dir_ / "pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(Written(), std::vector<std::string>{"pipe"});
+
+    // Standard output redirected to a file: the file the shell opened gets
+    // the state, it is not replaced by another one.
+    result = Run({"--headless", "--state-out", "/dev/stdout"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "{\"numberOfPlayers\": 0, \"players\": []}\n");
+    EXPECT_EQ(Written(), std::vector<std::string>{"pipe"});
+}
+
+TEST_F(Cli, OneFileForTwoOutputsOrForAnOutputAndTheKeysIsRefused) {
+    std::ofstream(dir_ / "k.keys") << "{Break}";
+    fs::create_hard_link(dir_ / "k.keys", dir_ / "hard.keys");
+    fs::create_symlink("k.keys", dir_ / "soft.keys");
+    const std::vector<std::string> before = Written();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--keys", "k.keys", "--trace", "k.keys"}, "--keys and --trace name the same file 'k.keys'"},
+        {{"--keys", "k.keys", "--state-out", "./k.keys"}, "--keys and --state-out name the same file './k.keys'"},
+        {{"--keys", "k.keys", "--audio", "hard.keys"}, "--keys and --audio name the same file 'hard.keys'"},
+        {{"--keys", "k.keys", "--screenshot", "soft.keys"}, "--keys and --screenshot name the same file 'soft.keys'"},
+        {{"--trace", "new.txt", "--audio", "./new.txt"}, "--trace and --audio name the same file './new.txt'"},
+        {{"--state-out=x", "--screenshot", "x"}, "--screenshot and --state-out name the same file 'x'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--headless"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Result result = Run(arguments);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.err, "zabro: " + c.message + "\nTry 'zabro --help'.\n");
+        EXPECT_EQ(ReadFile(dir_ / "k.keys"), "{Break}");
+        EXPECT_EQ(Written(), before) << c.message;
+    }
+    // A character device takes any number of outputs.
+    Result shared = Run({"--headless", "--keys", "k.keys", "--trace", "/dev/null", "--audio", "/dev/null"});
+    EXPECT_EQ(shared.status, 0) << shared.err;
+}
+
+// A SIGTERM or SIGINT stops a run where it is: the outputs are written with
+// what the run has, the trace ends with the signal's status, and so does the
+// program. The signal is made pending before the program starts (blocked
+// then), so the stop comes at its first wait, every time.
+TEST_F(Cli, ASignalStopsTheRunWithItsOutputsWritten) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            sigaddset(&blocked, signal);
+            sigprocmask(SIG_BLOCK, &blocked, nullptr);
+            raise(signal);
+            if (chdir(dir_.c_str()) != 0) _exit(126);
+            const char* argv[] = {ZABRO_EXECUTABLE, "--headless", "--keys-text", "Ann{Enter}", "--trace", "t.txt",
+                                  "--state-out", "s.json", "--audio", "a.wav", nullptr};
+            execv(ZABRO_EXECUTABLE, const_cast<char**>(argv));
+            _exit(127);
+        }
+        int raw = 0;
+        ASSERT_EQ(waitpid(child, &raw, 0), child);
+        ASSERT_TRUE(WIFEXITED(raw)) << signal;
+        const int status = 128 + signal;
+        EXPECT_EQ(WEXITSTATUS(raw), status);
+        std::vector<std::string> trace = Lines(ReadFile(dir_ / "t.txt"));
+        ASSERT_FALSE(trace.empty());
+        EXPECT_EQ(trace.back(), "0 exit " + std::to_string(status));
+        EXPECT_EQ(ReadFile(dir_ / "s.json"), "{\"numberOfPlayers\": 0, \"players\": []}\n");
+        EXPECT_EQ(ReadFile(dir_ / "a.wav").substr(0, 4), "RIFF");
+    }
 }

@@ -19,16 +19,23 @@ struct Heard {
     bool endsQuiet = true;
 };
 
+// The tones are read from the trace: the speaker timeline keeps only the
+// last of several changes at one moment, as they sound.
 Heard Listen(platform::headless::Session& session, const std::function<void()>& figure) {
     const double start = session.Now();
-    const std::size_t before = session.SpeakerEvents().size();
+    const std::size_t before = session.Events().size();
     figure();
     Heard heard;
     heard.duration = session.Now() - start;
-    const auto& events = session.SpeakerEvents();
-    for (std::size_t i = before; i < events.size(); ++i)
-        if (events[i].second > 0) heard.tones.push_back(events[i].second);
-    if (events.size() > before) heard.endsQuiet = events.back().second == 0;
+    const auto events = session.Events();
+    for (std::size_t i = before; i < events.size(); ++i) {
+        if (events[i].starts_with("tone ")) {
+            heard.tones.push_back(std::stoi(events[i].substr(5)));
+            heard.endsQuiet = false;
+        } else if (events[i] == "quiet") {
+            heard.endsQuiet = true;
+        }
+    }
     return heard;
 }
 

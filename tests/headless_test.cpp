@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/output_file.h"
 #include "platform/headless/session.h"
 #include "platform/speaker.h"
 
@@ -159,23 +161,28 @@ TEST(Audio, PhaseRunsOnAcrossAChangeOfPitch) {
     for (std::size_t s = change; s < change + 10; ++s) EXPECT_LT(samples[s], 0) << s;
 }
 
-TEST(Outputs, WavAndScreenshotFilesHaveTheirFormats) {
-    std::string dir = testing::TempDir();
-    std::string wav = dir + "/zabro_headless_test.wav", png = dir + "/zabro_headless_test.png";
+TEST(Outputs, WavAndScreenshotHaveTheirFormats) {
     std::vector<std::int16_t> samples = RenderSpeaker({{0, 1000}, {10, 0}}, 20);
-    ASSERT_TRUE(WriteWav(wav, samples));
-    std::string bytes = ReadFile(wav);
-    ASSERT_EQ(bytes.size(), 44 + samples.size() * 2);
+    std::string bytes;
+    ASSERT_TRUE(WavHeader(samples.size(), bytes));
+    ASSERT_EQ(bytes.size(), 44u);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(Little(bytes, 4, 4), 36 + samples.size() * 2);
     EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(Little(bytes, 20, 2), 1u);        // PCM
     EXPECT_EQ(Little(bytes, 22, 2), 1u);        // mono
     EXPECT_EQ(Little(bytes, 24, 4), 44100u);
     EXPECT_EQ(Little(bytes, 34, 2), 16u);
     EXPECT_EQ(Little(bytes, 40, 4), samples.size() * 2);
+    // The RIFF size (the file less 8 bytes) is 32-bit: one sample more than
+    // this and a header would lie about its file.
+    constexpr std::uint64_t Largest = (0xFFFFFFFFull - 36) / 2;
+    EXPECT_TRUE(WavHeader(Largest, bytes));
+    EXPECT_EQ(Little(bytes, 4, 4), 36 + Largest * 2);
+    EXPECT_EQ(Little(bytes, 40, 4), Largest * 2);
+    EXPECT_FALSE(WavHeader(Largest + 1, bytes));
 
-    ASSERT_TRUE(WriteScreenshot(png));
-    bytes = ReadFile(png);
+    bytes = ScreenshotPng();
     ASSERT_GT(bytes.size(), 33u);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
     EXPECT_EQ(bytes.substr(12, 4), "IHDR");
@@ -187,6 +194,141 @@ TEST(Outputs, WavAndScreenshotFilesHaveTheirFormats) {
     EXPECT_EQ(big(20), 350);
     EXPECT_EQ(bytes[24], 8);   // bits per channel
     EXPECT_EQ(bytes[25], 2);   // RGB
-    std::remove(wav.c_str());
-    std::remove(png.c_str());
+}
+
+namespace {
+
+// The renderer as it once was, one sample at a time with no shortcut for
+// silence: what the streamed one must match to the bit.
+std::vector<std::int16_t> RenderSampleBySample(const std::vector<std::pair<double, int>>& events, double endMs) {
+    auto count = static_cast<std::size_t>(std::ceil(std::max(0.0, endMs) * AudioRate / 1000.0));
+    std::vector<std::int16_t> samples(count);
+    constexpr double SampleMs = 1000.0 / AudioRate;
+    auto integral = [](double phase) {
+        double f = phase - std::floor(phase);
+        return f < 0.5 ? f : 1.0 - f;
+    };
+    double phase = 0;
+    int hz = 0;
+    std::size_t next = 0;
+    for (std::size_t s = 0; s < count; ++s) {
+        double t = s * SampleMs, end = (s + 1) * SampleMs;
+        double area = 0;
+        while (t < end) {
+            while (next < events.size() && events[next].first <= t) hz = events[next++].second;
+            double until = end;
+            if (next < events.size() && events[next].first < end) until = events[next].first;
+            if (hz > 0) {
+                double advance = hz * (until - t) / 1000.0;
+                area += (integral(phase + advance) - integral(phase)) * 1000.0 / hz;
+                phase += advance;
+                phase -= std::floor(phase);
+            }
+            t = until;
+        }
+        samples[s] = static_cast<std::int16_t>(std::lround(area / SampleMs * 0.3 * 32767));
+    }
+    return samples;
+}
+
+}  // namespace
+
+TEST(Audio, SilenceSkippedInBlocksMatchesSampleBySample) {
+    constexpr double SampleMs = 1000.0 / AudioRate;
+    // Changes on sample edges and between them, blips shorter than a sample,
+    // several at one moment, a tone still on at the end and lasting over
+    // several blocks.
+    const std::vector<std::pair<double, int>> events = {
+        {0, 0},           {5 * SampleMs, 440}, {9 * SampleMs, 0},    {9.5 * SampleMs, 1000},
+        {9.7 * SampleMs, 0}, {100, 523},       {100, 0},             {100, 659},
+        {140.01, 0},      {900, 50},           {900.02, 0},          {2000, 3000},
+        {2000 + SampleMs, 0}, {3000.5, 200},
+    };
+    for (double end : {0.0, 3 * SampleMs, 100.0, 3000.5, 3200.0, 20000.0}) {
+        std::vector<std::int16_t> streamed = RenderSpeaker(events, end);
+        EXPECT_TRUE(streamed == RenderSampleBySample(events, end)) << end;
+    }
+    // Streamed as file bytes from the second thread: the same, little-endian.
+    const std::vector<std::int16_t> expected = RenderSampleBySample(events, 20000);
+    std::string bytes;
+    EXPECT_TRUE(StreamSpeaker(events, 20000, [&](std::string_view block) {
+        bytes += block;
+        return true;
+    }));
+    ASSERT_EQ(bytes.size(), expected.size() * 2);
+    for (std::size_t s = 0; s < expected.size(); ++s)
+        ASSERT_EQ(Little(bytes, 2 * s, 2), static_cast<std::uint16_t>(expected[s])) << s;
+    // Told to stop, both threads stop.
+    std::size_t blocks = 0;
+    EXPECT_FALSE(StreamSpeaker(events, 20000, [&](std::string_view) { return ++blocks < 2; }));
+    EXPECT_EQ(blocks, 2u);
+}
+
+// A nearly full disk: whatever the point where writing fails, the file keeps
+// its old contents and no temporary file is left; with room, the new
+// contents arrive whole.
+TEST(Outputs, AFailedWriteLeavesTheOldFileAndNothingElse) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("zabro_output_file_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "out.txt").string();
+    std::string data;
+    for (int k = 0; data.size() < 100000; ++k) data += std::to_string(k) + ' ';
+    data.resize(100000);
+    for (std::optional<std::uint64_t> room :
+         {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(0), std::optional<std::uint64_t>(1),
+          std::optional<std::uint64_t>(65535), std::optional<std::uint64_t>(65536),
+          std::optional<std::uint64_t>(99999), std::optional<std::uint64_t>(100000)}) {
+        const std::string shown = room ? std::to_string(*room) : "no limit";
+        for (bool existed : {true, false}) {
+            if (existed) std::ofstream(path) << "old";
+            else fs::remove(path);
+            FailOutputWritesAfter(room);
+            std::string error;
+            std::unique_ptr<OutputFile> file = OutputFile::Open(path, error);
+            ASSERT_TRUE(file) << error;
+            file->Write(std::string_view(data).substr(0, 1000));   // small writes, then one large one
+            file->Write(std::string_view(data).substr(1000, 500));
+            file->Write(std::string_view(data).substr(1500));
+            const bool whole = !room || *room >= data.size();
+            EXPECT_EQ(file->Commit(), whole) << shown;
+            FailOutputWritesAfter(std::nullopt);
+            if (whole) {
+                EXPECT_TRUE(ReadFile(path) == data) << shown;
+            } else {
+                EXPECT_EQ(file->Reason(), "No space left on device") << shown;
+                if (existed) EXPECT_EQ(ReadFile(path), "old") << shown;
+                else EXPECT_FALSE(fs::exists(path)) << shown;
+            }
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), whole || existed ? 1 : 0)
+                << shown;
+        }
+    }
+    // Given up before the end: the old file stays.
+    std::ofstream(path) << "old";
+    std::string error;
+    OutputFile::Open(path, error)->Write(data);
+    EXPECT_EQ(ReadFile(path), "old");
+    fs::remove_all(dir);
+}
+
+// Past 13.5 hours of sound a WAV's sizes no longer fit its header: the run
+// writes no audio and says so, whatever it would take.
+TEST(Outputs, AudioPastTheWavLimitIsNotWritten) {
+    const std::string path = testing::TempDir() + "zabro_too_long_" + std::to_string(getpid()) + ".wav";
+    std::remove(path.c_str());
+    HeadlessOptions options;
+    std::string error;
+    options.audio = OutputFile::Open(path, error);
+    options.recordSpeaker = true;
+    HeadlessHost host(std::move(options));
+    host.SpeakerOn(440, 0);
+    host.SleepUntil(14 * 3600 * 1000.0);
+    testing::internal::CaptureStderr();
+    host.Finish(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "zabro: cannot write '" + path + "': 840 minutes of sound pass the 4 GiB a WAV file can hold\n");
+    EXPECT_EQ(host.ExitStatus(0), IncompleteOutput);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }

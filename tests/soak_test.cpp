@@ -17,6 +17,7 @@
 #include "frontend/computer_seats.h"
 #include "platform/clock.h"
 #include "tests/soak/soak_game.h"
+#include "tests/soak/soak_outputs.h"
 
 namespace {
 
@@ -59,6 +60,18 @@ TEST_P(SoakRun, RandomGamesEndWithAWinnerAndKeepTheRulesEveryTurn) {
         options.slowMode = setup.fast ? 0 : 1;
         const soak::Outcome outcome = soak::PlayGame(script.keys, options);
         ++played;
+        // The first game of each set-up is played again by the program with
+        // every output, and the files are checked.
+        if (played == 1) {
+            const std::string keysPath = testing::TempDir() + "soak_outputs_" + std::to_string(getpid()) + "_" + std::to_string(seed) + ".keys";
+            std::ofstream(keysPath, std::ios::binary) << script.keys;
+            int status = -1;
+            const std::string verdict =
+                soak::ReplayWithOutputs(ZABRO_EXECUTABLE, seed, keysPath, testing::TempDir(), status);
+            std::remove(keysPath.c_str());
+            EXPECT_EQ(verdict, "") << "seed " << seed;
+            EXPECT_EQ(status, outcome.status) << "seed " << seed;
+        }
         turns += static_cast<std::uint64_t>(outcome.turns);
         keys += outcome.keysRead;
         longest = std::max<std::uint64_t>(longest, outcome.keysRead);
@@ -259,6 +272,40 @@ TEST(Soak, ATracedGameTracesEveryLineOfTheCommandLine) {
     const auto lines = static_cast<std::size_t>(std::count(trace.begin(), trace.end(), '\n'));
     EXPECT_GT(lines, 1000u);
     EXPECT_EQ(traced.traceLines, lines);
+}
+
+// The output checks themselves: each broken file is reported.
+TEST(Soak, TheOutputChecksReportEveryBrokenFile) {
+    std::string wav = "RIFF" + std::string(4, '\0') + "WAVEfmt " + std::string(20, '\0') + "data" + std::string(12, '\0');
+    wav[4] = 44;   // 52 bytes: RIFF size 44, data size 8
+    wav[40] = 8;
+    const std::string json = "{\"numberOfPlayers\": 2, \"players\": [{\"name\": \"A\\u00c9\"}]}\n";
+    const std::string trace = "0 textmode\n12.5 key 13\n40 exit 0\n";
+    ASSERT_EQ(soak::CheckOutputs(0, trace, json, wav), "");
+    EXPECT_EQ(soak::CheckOutputs(3, "0 textmode\n7 stop\n", json, wav), "");
+    struct Broken {
+        const char* what;
+        int status;
+        std::string trace, json, wav;
+        const char* report;
+    };
+    const Broken cases[] = {
+        {"no end", 0, "0 textmode\n", json, wav, "0 lines of exit or stop"},
+        {"two ends", 0, "5 stop\n40 exit 0\n", json, wav, "2 lines of exit or stop"},
+        {"end not last", 0, "40 exit 0\n41 quiet\n", json, wav, "ends with '41 quiet'"},
+        {"other status", 4, trace, json, wav, "the status is 4"},
+        {"stop for an exit", 0, "7 stop\n", json, wav, "the status is 0"},
+        {"cut mid-line", 0, "40 exit 0\n41 qu", json, wav, "no line end"},
+        {"WAV cut short", 0, trace, json, wav.substr(0, 50), "WAV header"},
+        {"WAV longer than said", 0, trace, json, wav + "xx", "WAV header"},
+        {"no WAV", 0, trace, json, "", "WAV header"},
+        {"JSON cut short", 0, trace, json.substr(0, 30), wav, "not JSON"},
+        {"empty JSON", 0, trace, "", wav, "not JSON"},
+        {"JSON with junk after", 0, trace, json + "}", wav, "not JSON"},
+    };
+    for (const Broken& c : cases)
+        EXPECT_NE(soak::CheckOutputs(c.status, c.trace, c.json, c.wav).find(c.report), std::string::npos)
+            << c.what << ": " << soak::CheckOutputs(c.status, c.trace, c.json, c.wav);
 }
 
 // The checks themselves: each broken record of the table is reported.

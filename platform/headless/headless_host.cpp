@@ -3,47 +3,71 @@
 // previous key was read), so a run replays exactly.
 #include "platform/headless/headless_host.h"
 
-#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 
 namespace platform::headless {
 namespace {
 
 // The speaker timeline of a finished run, emptied, for the next run to fill:
-// a game makes tens of thousands of speaker changes, and whole games played
-// one after another in one process would otherwise fault in fresh memory
-// for every one.
+// whole games played one after another in one process would otherwise fault
+// in fresh memory for every one.
 std::vector<std::pair<double, int>> spareTimeline;
 
-void ReportWriteFailure(const std::string& path) {
-    std::fprintf(stderr, "zabro: cannot write '%s': %s\n", path.c_str(), std::strerror(errno));
+// Set by SIGTERM and SIGINT; the host looks at them whenever the game waits.
+volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t signalsSeen = 0;
+
+void NoteSignal(int signal) {
+    stopSignal = signal;
+    signalsSeen = signalsSeen + 1;
+}
+
+void ReportWriteFailure(const OutputFile& file, const std::string& reason) {
+    std::fprintf(stderr, "zabro: cannot write '%s': %s\n", file.Path().c_str(), reason.c_str());
 }
 
 }  // namespace
 
-std::string FormatTime(double ms) {
-    char text[64];
+void StopRunsOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    // Blocked, they would never stop anything; one already pending stops the
+    // run at its first wait.
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
+std::size_t FormatTimeTo(char* text, double ms) {
     if (ms == std::floor(ms) && std::fabs(ms) < 1e15) {
-        std::snprintf(text, sizeof text, "%.0f", ms);
-        return text;
+        auto whole = static_cast<long long>(ms);   // no "-0" either
+        return static_cast<std::size_t>(std::to_chars(text, text + 32, whole).ptr - text);
     }
-    std::snprintf(text, sizeof text, "%.3f", ms);
-    std::string out = text;
-    while (out.back() == '0') out.pop_back();
-    if (out.back() == '.') out.pop_back();
-    return out;
+    auto length = static_cast<std::size_t>(
+        std::to_chars(text, text + 32, ms, std::chars_format::fixed, 3).ptr - text);
+    while (text[length - 1] == '0') --length;
+    if (text[length - 1] == '.') --length;
+    return length;
+}
+
+std::string FormatTime(double ms) {
+    char text[32];
+    return std::string(text, FormatTimeTo(text, ms));
 }
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
     : options_(std::move(options)), keys_(std::move(options_.script)) {
-    speaker_.swap(spareTimeline);
-    if (!options_.tracePath.empty()) {
-        trace_ = std::fopen(options_.tracePath.c_str(), "wb");
-        if (!trace_) ReportWriteFailure(options_.tracePath);
-    }
+    if (options_.recordSpeaker) speaker_.swap(spareTimeline);
     // Without a reader the drawing code need not build its trace lines at all.
-    if (trace_ || options_.traceLine)
+    if (options_.trace || options_.traceLine)
         SetTraceSink([this](double t, const std::string& line) { WriteTraceLine(t, line); });
     int h, m, s, hund;
     Host::RealTimeOfDay(h, m, s, hund);
@@ -52,25 +76,41 @@ HeadlessHost::HeadlessHost(HeadlessOptions options)
 
 HeadlessHost::~HeadlessHost() {
     SetTraceSink(nullptr);
-    if (trace_) std::fclose(trace_);
-    speaker_.clear();
-    speaker_.swap(spareTimeline);
+    if (options_.recordSpeaker) {
+        speaker_.clear();
+        speaker_.swap(spareTimeline);
+    }
 }
 
 void HeadlessHost::WriteTraceLine(double t, const std::string& line) {
-    std::string full = FormatTime(t) + " " + line;
-    if (trace_) {
-        std::fputs(full.c_str(), trace_);
-        std::fputc('\n', trace_);
+    char time[32];
+    std::size_t length = FormatTimeTo(time, t);
+    time[length++] = ' ';
+    if (options_.trace) {
+        options_.trace->Write(std::string_view(time, length));
+        options_.trace->Write(line);
+        options_.trace->Write("\n");
     }
-    if (options_.traceLine) options_.traceLine(full);
+    if (options_.traceLine) options_.traceLine(std::string(time, length) + line);
+}
+
+// A stop asked for by a signal ends the run on the spot, the way a script
+// that has run out does, but the trace ends with the signal's status.
+void HeadlessHost::CheckForSignal() {
+    if (stopSignal == 0 || stopped_) return;
+    signal_ = stopSignal;
+    stopped_ = true;
+    TraceEvent("exit " + std::to_string(SignalStatusBase + signal_));
+    throw ScriptExhausted{};
 }
 
 void HeadlessHost::SleepUntil(double deadline) {
+    CheckForSignal();
     if (deadline > now_) now_ = deadline;
 }
 
 void HeadlessHost::PressNextKey() {
+    CheckForSignal();
     if (keys_.Empty()) {
         stopped_ = true;
         TraceEvent("stop");
@@ -89,8 +129,18 @@ void HeadlessHost::WaitForKeyEvent() {
 
 void HeadlessHost::KeyWasRead() { keys_.KeyWasRead(); }
 
-void HeadlessHost::SpeakerOn(int hz, double at) { speaker_.emplace_back(at, hz); }
-void HeadlessHost::SpeakerOff(double at) { speaker_.emplace_back(at, 0); }
+void HeadlessHost::SpeakerOn(int hz, double at) { RecordSpeaker(at, hz); }
+void HeadlessHost::SpeakerOff(double at) { RecordSpeaker(at, 0); }
+
+// Changes at one time stamp (a slide sweeps hundreds of tones without a
+// wait) sound as the last of them: only that one is kept.
+void HeadlessHost::RecordSpeaker(double at, int hz) {
+    if (!options_.recordSpeaker) return;
+    if (!speaker_.empty() && speaker_.back().first == at)
+        speaker_.back().second = hz;
+    else
+        speaker_.emplace_back(at, hz);
+}
 
 void HeadlessHost::RealTimeOfDay(int& h, int& m, int& s, int& hund) {
     auto ms = static_cast<long long>(startOfDayMs_ + now_) % (24LL * 3600 * 1000);
@@ -103,21 +153,63 @@ void HeadlessHost::RealTimeOfDay(int& h, int& m, int& s, int& hund) {
 void HeadlessHost::Finish(int status) {
     if (finished_) return;
     finished_ = true;
+    const int signalsBefore = signalsSeen;
     if (!stopped_) TraceEvent("exit " + std::to_string(status));
-    if (trace_ && std::fflush(trace_) != 0) ReportWriteFailure(options_.tracePath);
-    if (!options_.screenshotPath.empty() && !WriteScreenshot(options_.screenshotPath))
-        ReportWriteFailure(options_.screenshotPath);
-    if (!options_.audioPath.empty() &&
-        !WriteWav(options_.audioPath, RenderSpeaker(speaker_, now_)))
-        ReportWriteFailure(options_.audioPath);
-    if (!options_.statePath.empty()) {
+    // The small outputs first, so that a stop during the long audio keeps them.
+    Complete(options_.trace);
+    if (options_.state) {
         std::string json = options_.stateJson ? options_.stateJson() : "{}";
         json += '\n';
-        std::FILE* file = std::fopen(options_.statePath.c_str(), "wb");
-        bool ok = file && std::fwrite(json.data(), 1, json.size(), file) == json.size();
-        if (file && std::fclose(file) != 0) ok = false;
-        if (!ok) ReportWriteFailure(options_.statePath);
+        options_.state->Write(json);
+        Complete(options_.state);
     }
+    if (options_.screenshot) {
+        std::string png = ScreenshotPng();
+        options_.screenshot->Write(png);
+        Complete(options_.screenshot, png.empty() ? "the picture could not be encoded" : "");
+    }
+    if (options_.audio) WriteAudio(signalsBefore);
+}
+
+void HeadlessHost::Complete(std::unique_ptr<OutputFile>& file, const std::string& reason) {
+    if (!file) return;
+    if (!reason.empty()) {
+        file->Abandon();
+        ReportWriteFailure(*file, reason);
+        outputFailed_ = true;
+    } else if (!file->Commit()) {
+        ReportWriteFailure(*file, file->Reason());
+        outputFailed_ = true;
+    }
+    file.reset();
+}
+
+void HeadlessHost::WriteAudio(int signalsBefore) {
+    std::string header;
+    if (!WavHeader(AudioSamples(now_), header)) {
+        Complete(options_.audio, std::to_string(static_cast<long long>(now_ / 60000)) +
+                                     " minutes of sound pass the 4 GiB a WAV file can hold");
+        return;
+    }
+    options_.audio->Write(header);
+    // A signal while the outputs are written stops the audio; the old file stays.
+    StreamSpeaker(speaker_, now_, [&](std::string_view bytes) {
+        if (signalsSeen != signalsBefore || options_.audio->Failed()) return false;
+        options_.audio->Write(bytes);
+        return true;
+    });
+    if (signalsSeen != signalsBefore) {
+        signal_ = stopSignal;
+        Complete(options_.audio, "stopped by a signal");
+        return;
+    }
+    Complete(options_.audio);
+}
+
+int HeadlessHost::ExitStatus(int gameStatus) const {
+    if (signal_ != 0) return SignalStatusBase + signal_;
+    if (outputFailed_) return IncompleteOutput;
+    return gameStatus;
 }
 
 }  // namespace platform::headless

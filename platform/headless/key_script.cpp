@@ -76,6 +76,8 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
     keys.clear();
     bool ahead = false;
     std::size_t i = 0;
+    // Some editors begin a UTF-8 file with a byte-order mark; it is no key.
+    if (text.starts_with("\xEF\xBB\xBF")) i = 3;
     while (i < text.size()) {
         char c = text[i];
         if (c == '\n' || c == '\r') {   // line ends only lay the script out
@@ -103,7 +105,7 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
                 const NamedKey* found = nullptr;
                 for (const auto& named : NamedKeys)
                     if (named.name == name) found = &named;
-                if (!found) return "unknown key {" + std::string(name) + "}";
+                if (!found) return "unknown key {" + ShownToken(name) + "}";
                 key.key = KeyEvent{found->ch, found->scan};
             }
         } else {

@@ -7,7 +7,7 @@
 
 namespace platform::headless {
 
-bool WriteScreenshot(const std::string& path) {
+std::string ScreenshotPng() {
     std::vector<std::uint8_t> indices(ScreenWidth * ScreenHeight);
     RenderVisible(indices);
     std::vector<std::uint8_t> rgb(indices.size() * 3);
@@ -23,9 +23,13 @@ bool WriteScreenshot(const std::string& path) {
     image.width = ScreenWidth;
     image.height = ScreenHeight;
     image.format = PNG_FORMAT_RGB;
-    bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    // Room for the largest PNG of this image, so one pass writes it.
+    std::string png(PNG_IMAGE_PNG_SIZE_MAX(image), '\0');
+    png_alloc_size_t size = png.size();
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) size = 0;
+    png.resize(size);
     png_image_free(&image);
-    return ok;
+    return png;
 }
 
 }  // namespace platform::headless

@@ -26,6 +26,7 @@ Session::Session(const SessionOptions& options) : impl_(std::make_unique<Impl>()
     ResetRuntime();
     ConfigureRandom(random);
     SetExitProc(nullptr);
+    host.recordSpeaker = true;
     host.traceLine = [impl = impl_.get()](const std::string& line) { impl->trace.push_back(line); };
     impl_->host = std::make_unique<HeadlessHost>(std::move(host));
     SetHost(impl_->host.get());

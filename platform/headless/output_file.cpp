@@ -1,0 +1,187 @@
+// Output files: temporary file and rename for regular files, in place for
+// everything else, and a failure remembered rather than lost.
+#include "platform/headless/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace platform::headless {
+namespace {
+
+constexpr std::size_t BufferSize = 1 << 16;
+constexpr int MostLinksFollowed = 40;
+
+std::optional<std::uint64_t> writeLimit;   // see FailOutputWritesAfter
+std::uint64_t bytesWritten = 0;
+
+std::string Folder(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links in the last part of the path, so that a link to a
+// file is written through (the link stays) rather than replaced.
+std::string FollowLinks(std::string path) {
+    for (int k = 0; k < MostLinksFollowed; ++k) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
+        std::string link(target.data(), static_cast<std::size_t>(length));
+        path = link.starts_with('/') ? link : Folder(path) + "/" + link;
+    }
+    return path;
+}
+
+// write(2) until done, with the imitated full disk of the tests.
+int WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        std::size_t allowed = size;
+        if (writeLimit) {
+            if (bytesWritten >= *writeLimit) return ENOSPC;
+            allowed = std::min<std::uint64_t>(size, *writeLimit - bytesWritten);
+        }
+        ssize_t done = ::write(fd, data, allowed);
+        if (done < 0 && errno == EINTR) continue;
+        if (done < 0) return errno;
+        if (done == 0) return EIO;
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        bytesWritten += static_cast<std::uint64_t>(done);
+    }
+    return 0;
+}
+
+mode_t CreationMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+void FailOutputWritesAfter(std::optional<std::uint64_t> bytes) {
+    writeLimit = bytes;
+    bytesWritten = 0;
+}
+
+std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, std::string& error) {
+    std::unique_ptr<OutputFile> file(new OutputFile);
+    file->path_ = path;
+    std::string real = FollowLinks(path);
+    struct stat info;
+    bool exists = stat(real.c_str(), &info) == 0;
+    // /dev/stdout and its kind lead to whatever the standard streams are,
+    // perhaps a file the shell opened for appending: never replaced either.
+    bool stream = path.starts_with("/dev/") || path.starts_with("/proc/") || real.starts_with("/proc/");
+    if (exists && (!S_ISREG(info.st_mode) || stream)) {
+        // A device or FIFO: written in place; a folder fails here.
+        file->fd_ = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(info.st_mode) ? O_APPEND : 0));
+    } else {
+        file->target_ = real;
+        std::string pattern = Folder(real) + "/." + BaseName(real) + ".XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        file->fd_ = mkostemp(name.data(), O_CLOEXEC);
+        if (file->fd_ >= 0) {
+            file->temporary_ = name.data();
+            // The new file gets the old one's permissions, or the usual ones.
+            if (fchmod(file->fd_, exists ? info.st_mode & 07777 : CreationMode()) != 0) {
+                int saved = errno;
+                file->Abandon();
+                errno = saved;
+            }
+        }
+    }
+    if (file->fd_ < 0) {
+        error = "cannot create '" + path + "': " + std::strerror(errno);
+        return nullptr;
+    }
+    file->buffer_.reserve(BufferSize);
+    return file;
+}
+
+OutputFile::~OutputFile() { Abandon(); }
+
+void OutputFile::Write(std::string_view bytes) {
+    if (failed_) return;
+    if (buffer_.size() + bytes.size() > BufferSize) {
+        Flush();
+        if (bytes.size() >= BufferSize) {   // large blocks go straight through
+            if (!failed_ && (error_ = WriteAll(fd_, bytes.data(), bytes.size())) != 0) failed_ = true;
+            return;
+        }
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void OutputFile::Flush() {
+    if (!failed_ && !buffer_.empty() && (error_ = WriteAll(fd_, buffer_.data(), buffer_.size())) != 0)
+        failed_ = true;
+    buffer_.clear();
+}
+
+bool OutputFile::Commit() {
+    if (fd_ < 0) return false;
+    Flush();
+    if (::close(fd_) != 0 && !failed_) {
+        failed_ = true;
+        error_ = errno;
+    }
+    fd_ = -1;
+    if (!temporary_.empty()) {
+        if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            failed_ = true;
+            error_ = errno;
+        }
+        if (failed_) ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    return !failed_;
+}
+
+void OutputFile::Abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    buffer_.clear();
+}
+
+std::string OutputFile::Reason() const {
+    return std::strerror(error_ != 0 ? error_ : EIO);
+}
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    if (exists && other.exists) return device == other.device && inode == other.inode;
+    return !exists && !other.exists && resolved == other.resolved;
+}
+
+FileIdentity IdentifyFile(const std::string& path) {
+    FileIdentity identity;
+    std::string real = FollowLinks(path);
+    struct stat info;
+    if (stat(real.c_str(), &info) == 0) {
+        identity.exists = true;
+        identity.characterDevice = S_ISCHR(info.st_mode);
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+    }
+    std::error_code ignored;
+    identity.resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(real, ignored), ignored);
+    return identity;
+}
+
+}  // namespace platform::headless
