@@ -1,5 +1,7 @@
 // zabro: reads the command line, sets up the window or the headless runner,
 // runs the game, and hands back its exit status.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -143,10 +145,13 @@ int main(int argc, char** argv) {
             return BadUsageExit("the journal '" + line.replayPath + "' " + wrong);
     }
     if (!line.recordPath.empty()) {
-        // The journal writer starts the record afresh once the game runs.
+        // Only a check: the journal writer starts the record once the game
+        // runs, so a bad call leaves no file behind.
+        const bool existed = access(line.recordPath.c_str(), F_OK) == 0;
         std::FILE* record = std::fopen(line.recordPath.c_str(), "ab");
         if (!record) return BadUsageExit("cannot create '" + line.recordPath + "': " + std::strerror(errno));
         std::fclose(record);
+        if (!existed) std::remove(line.recordPath.c_str());
     }
     platform::headless::HeadlessOptions outputs;
     if (std::string error = OpenOutputFiles(line, outputs); !error.empty()) return BadUsageExit(error);

@@ -160,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (k + 1 < arguments.size()) {
             path = arguments[k + 1];
         }
+        if (option == "--record" && !path.empty()) named.push_back(fs::path(path).filename());   // a journal
         if (path.empty() ||
             (option != "--trace" && option != "--audio" && option != "--state-out" && option != "--screenshot"))
             continue;
