@@ -52,12 +52,13 @@ UnfinishedOffer OfferUnfinished(JournalShelf& shelf, bool newGame, bool resumeGa
     }
     if (!wrong.empty()) {
         std::string aside = shelf.MoveAside();
-        offer.notResumed = "the unfinished game " + wrong + "; " +
-                           (aside.empty() ? "it stays in " + shelf.Unfinished() + " and this game is not saved"
-                                          : "it is kept as " + aside) +
-                           "; a new game starts";
+        std::string what = "the unfinished game " + wrong + "; " +
+                      (aside.empty() ? "it stays in " + shelf.Unfinished() + " and this game is not saved"
+                                     : "it is kept as " + aside) +
+                      "; a new game starts";
         if (aside.empty()) shelf.Drop();   // never write over it
-        offer.windowClosed = !TellNotResumed(offer.notResumed);
+        shelf.ShowNotResumed(what);
+        offer.windowClosed = !TellNotResumed(what);
         return offer;
     }
     ResumeAnswer answer = resumeGame ? ResumeAnswer::Yes : AskResume(check);

@@ -17,7 +17,6 @@ JournalSettings NewGameSettings(const CommandLine& line);
 // resumeGame says) put to the player on the current host.
 struct UnfinishedOffer {
     std::optional<Journal> resume;   // the game to resume
-    std::string notResumed;          // why a journal could not be resumed (it was told)
     bool windowClosed = false;       // the window closed on the question
 };
 UnfinishedOffer OfferUnfinished(JournalShelf& shelf, bool newGame, bool resumeGame);

@@ -24,4 +24,7 @@ public:
     virtual std::string MoveAside() = 0;
     // No journal is kept from now on.
     virtual void Drop() = 0;
+    // Why the unfinished journal is not resumed, where the player sees it
+    // besides the game's own screen (the page shows it above the canvas).
+    virtual void ShowNotResumed(const std::string&) {}
 };
