@@ -172,6 +172,11 @@ def check_resume(browser, url, zabro, work):
     later = os.path.join(work, "resume_later.png")
     headless_picture(zabro, OPENING, expected)
     headless_picture(zabro, OPENING + [DRAW], later)
+    # The game that Ctrl+Pause ended is filed as the last game.
+    last = stored(browser, "last-game") or ""
+    if stored(browser, "unfinished-game") is not None or not last.endswith("x{Break}"):
+        fail("the ended game was not filed as the last game: last-game %r, unfinished-game %r"
+             % (last, stored(browser, "unfinished-game")))
 
     browser.open(url + "?seed=%s&deck=%s" % (SEED, DECK))
     browser.wait_for("Module.zabroState.waitingForKey", 30, "the title screen to wait for a key")
