@@ -127,7 +127,7 @@ JournalWriter::~JournalWriter() { Close(); }
 
 bool JournalWriter::AddFile(const std::string& path, bool fresh, bool continuing, bool syncToDisk) {
     int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (fresh ? O_TRUNC : 0);
-    Target target{path, ::open(path.c_str(), flags, 0644), !continuing && !fresh, syncToDisk};
+    Target target{path, ::open(path.c_str(), flags, 0644), !continuing && !fresh, syncToDisk, {}};
     if (target.fd < 0) {
         std::fprintf(stderr, "zabro: cannot write the journal '%s': %s\n", path.c_str(), std::strerror(errno));
         return false;
@@ -137,11 +137,15 @@ bool JournalWriter::AddFile(const std::string& path, bool fresh, bool continuing
     return true;
 }
 
+void JournalWriter::AddSink(std::function<void(std::string_view)> write, bool continuing) {
+    targets_.push_back(Target{"", -1, !continuing, false, std::move(write)});
+}
+
 void JournalWriter::Append(const platform::KeyRead& read) {
     std::string text = platform::headless::FormatScriptKey({read.key, read.ahead, read.isBreak});
     if (read.key.ch == '\r' && !read.isBreak) text += '\n';   // one answer a line
     for (Target& target : targets_) {
-        if (target.fd < 0) continue;
+        if (target.fd < 0 && !target.sink) continue;
         if (target.needsHeader) {
             target.needsHeader = false;
             Write(target, header_);
@@ -152,6 +156,10 @@ void JournalWriter::Append(const platform::KeyRead& read) {
 }
 
 void JournalWriter::Write(Target& target, std::string_view text) {
+    if (target.sink) {
+        target.sink(text);
+        return;
+    }
     while (!text.empty() && target.fd >= 0) {
         ssize_t done = ::write(target.fd, text.data(), text.size());
         if (done < 0 && errno == EINTR) continue;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ public:
     // continuing an existing journal (append). syncToDisk: each key reaches
     // the disk before the game goes on, so a power cut loses none.
     bool AddFile(const std::string& path, bool fresh, bool continuing, bool syncToDisk);
+    // Where no file can be had (the page keeps its journal in the browser's
+    // storage): every piece of the journal's text is handed to write.
+    void AddSink(std::function<void(std::string_view)> write, bool continuing);
     void SetHeader(std::string header) { header_ = std::move(header); }
     void Append(const platform::KeyRead& read);
     void Close();
@@ -73,6 +77,7 @@ private:
         int fd = -1;
         bool needsHeader = false;
         bool sync = false;
+        std::function<void(std::string_view)> sink;
     };
     void Write(Target& target, std::string_view text);
 

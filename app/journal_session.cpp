@@ -24,55 +24,69 @@ int RunWith(platform::Host& host) {
 
 // Files the unfinished journal away before a new game starts; if that fails
 // the new game must not write into it, and goes unsaved.
-void FileAway(JournalStore& store, std::string (JournalStore::*move)()) {
-    if (!(store.*move)().empty()) return;
-    std::fprintf(stderr, "zabro: cannot move '%s' away; this game will not be saved\n", store.Unfinished().c_str());
-    store.Drop();
+void FileAway(JournalShelf& shelf, std::string (JournalShelf::*move)()) {
+    if (!(shelf.*move)().empty()) return;
+    std::fprintf(stderr, "zabro: cannot move '%s' away; this game will not be saved\n", shelf.Unfinished().c_str());
+    shelf.Drop();
 }
 
-// The unfinished journal, checked and (unless --new or --resume says) put to
-// the player; its keys when the game is to be resumed.
-std::optional<Journal> OfferUnfinished(JournalStore& store, const CommandLine& line, bool& windowClosed) {
-    windowClosed = false;
-    if (!store.HasUnfinished()) return std::nullopt;
-    if (line.newGame) {
-        FileAway(store, &JournalStore::MoveToAbandoned);
-        return std::nullopt;
+}  // namespace
+
+UnfinishedOffer OfferUnfinished(JournalShelf& shelf, bool newGame, bool resumeGame) {
+    UnfinishedOffer offer;
+    if (!shelf.HasUnfinished()) return offer;
+    if (newGame) {
+        FileAway(shelf, &JournalShelf::MoveToAbandoned);
+        return offer;
     }
     Journal journal;
-    std::string wrong = ReadJournalFile(store.Unfinished(), journal);
+    std::string wrong = shelf.ReadUnfinished(journal);
     JournalCheck check;
     if (wrong.empty()) {
         check = CheckJournal(journal);
         wrong = check.wrong;
         if (check.finished) {
-            FileAway(store, &JournalStore::MoveToLastGame);
-            return std::nullopt;
+            FileAway(shelf, &JournalShelf::MoveToLastGame);
+            return offer;
         }
     }
     if (!wrong.empty()) {
-        std::string aside = store.MoveAside();
+        std::string aside = shelf.MoveAside();
         std::string what = "the unfinished game " + wrong + "; " +
-                           (aside.empty() ? "it stays in " + store.Unfinished() + " and this game is not saved"
-                                          : "it is kept as " + aside) +
-                           "; a new game starts";
-        if (aside.empty()) store.Drop();   // never write over it
-        windowClosed = !TellNotResumed(what);
-        return std::nullopt;
+                      (aside.empty() ? "it stays in " + shelf.Unfinished() + " and this game is not saved"
+                                     : "it is kept as " + aside) +
+                      "; a new game starts";
+        if (aside.empty()) shelf.Drop();   // never write over it
+        shelf.ShowNotResumed(what);
+        offer.windowClosed = !TellNotResumed(what);
+        return offer;
     }
-    ResumeAnswer answer = line.resumeGame ? ResumeAnswer::Yes : AskResume(check);
+    ResumeAnswer answer = resumeGame ? ResumeAnswer::Yes : AskResume(check);
     if (answer == ResumeAnswer::WindowClosed) {
-        windowClosed = true;
-        return std::nullopt;
+        offer.windowClosed = true;
+        return offer;
     }
     if (answer == ResumeAnswer::No) {
-        FileAway(store, &JournalStore::MoveToAbandoned);
-        return std::nullopt;
+        FileAway(shelf, &JournalShelf::MoveToAbandoned);
+        return offer;
     }
-    return journal;
+    offer.resume = std::move(journal);
+    return offer;
 }
 
-}  // namespace
+int PlayJournaled(platform::Host& host, const JournalSettings& settings, const std::optional<Journal>& resumed,
+                  JournalWriter& writer) {
+    StartFreshRun(settings);
+    std::optional<ResumeHost> resuming;
+    if (resumed) resuming.emplace(host, resumed->keys);
+    platform::SetKeyReadHook([&](const platform::KeyRead& read) {
+        if (!resuming || !resuming->Replaying()) writer.Append(read);
+    });
+    int status = resuming ? RunWith(*resuming) : RunWith(host);
+    platform::SetKeyReadHook(nullptr);
+    writer.Close();
+    return status;
+}
 
 JournalSettings NewGameSettings(const CommandLine& line) {
     JournalSettings settings;
@@ -90,10 +104,10 @@ int PlayInWindow(platform::Host& window, const CommandLine& line) {
         store.Drop();
     }
     platform::SetHost(&window);
-    bool windowClosed = false;
-    std::optional<Journal> resumed = OfferUnfinished(store, line, windowClosed);
+    UnfinishedOffer offer = OfferUnfinished(store, line.newGame, line.resumeGame);
+    const std::optional<Journal>& resumed = offer.resume;
     platform::SetHost(nullptr);
-    if (windowClosed) {
+    if (offer.windowClosed) {
         TextMode(CO80);   // no question is left behind as the closing text
         window.Finish(0);
         return 0;
@@ -116,15 +130,7 @@ int PlayInWindow(platform::Host& window, const CommandLine& line) {
         writer.AddFile(line.recordPath, false, true, false);
     }
 
-    StartFreshRun(settings);
-    std::optional<ResumeHost> resuming;
-    if (resumed) resuming.emplace(window, resumed->keys);
-    platform::SetKeyReadHook([&](const platform::KeyRead& read) {
-        if (!resuming || !resuming->Replaying()) writer.Append(read);
-    });
-    int status = resuming ? RunWith(*resuming) : RunWith(window);
-    platform::SetKeyReadHook(nullptr);
-    writer.Close();
+    int status = PlayJournaled(window, settings, resumed, writer);
     // A closed window leaves the game to be resumed, and so does a host that
     // ran out of keys (a test's); any other end ends it.
     constexpr int KeysRanOut = 3;

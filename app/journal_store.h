@@ -8,7 +8,9 @@
 
 #include <string>
 
-class JournalStore {
+#include "app/journal_shelf.h"
+
+class JournalStore final : public JournalShelf {
 public:
     JournalStore() = default;
     ~JournalStore();
@@ -22,17 +24,15 @@ public:
     std::string OpenAt(const std::string& folder);
 
     // Lets go of the folder and its lock: no journal is kept.
-    void Drop();
+    void Drop() override;
 
     const std::string& Folder() const { return folder_; }
-    std::string Unfinished() const { return folder_ + "/unfinished-game"; }
-    bool HasUnfinished() const;
-    // Moves the unfinished journal away: to last-game (the game ended), to
-    // abandoned-game (not resumed; both replace an older one) or aside to a
-    // fresh damaged-game name. Returns the new path, "" when it failed.
-    std::string MoveToLastGame();
-    std::string MoveToAbandoned();
-    std::string MoveAside();
+    std::string Unfinished() const override { return folder_ + "/unfinished-game"; }
+    bool HasUnfinished() const override;
+    std::string ReadUnfinished(Journal& journal) const override { return ReadJournalFile(Unfinished(), journal); }
+    std::string MoveToLastGame() override;
+    std::string MoveToAbandoned() override;
+    std::string MoveAside() override;
 
 private:
     std::string MoveTo(const std::string& name);

@@ -5,9 +5,11 @@ headless run of the same keys shows, and differ from the picture one key
 earlier, so the comparison can fail. The draw must have been heard through a
 running AudioContext. Alt+Enter must fill the screen without typing a key,
 and Ctrl+Pause must end the game on the closing screen that the headless
-run shows after Ctrl-Break. Nothing may reach the console as an error. Then
-the page without WebAssembly, without Web Audio and opened as a file must
-say so.
+run shows after Ctrl-Break. Nothing may reach the console as an error. The
+opening typed again, the page reloaded and Yes answered to the question, the
+canvas must show the screen from before the reload; a damaged journal must be
+named on the page, kept aside and a new game started. Then the page without
+WebAssembly, without Web Audio and opened as a file must say so.
 
     /usr/bin/python3 tests/web_test.py ZABRO_EXECUTABLE WEB_FOLDER
 
@@ -34,7 +36,7 @@ DRAW = "x"
 # board: a few dozen at sharp edges; one other name in the panel is ten times
 # that. The text screen's one-pixel strokes lose more to the smoothing (about
 # 1400 at this size); one line of other text is several times that.
-LIMITS = {"board": 150, "closing": 2500}
+LIMITS = {"board": 150, "resumed": 150, "closing": 2500}
 KEY_TIMEOUT = 20
 TIME_LIMIT = 150
 
@@ -160,6 +162,56 @@ def check_opening(browser, url, zabro, work):
         fail("the console had errors: %s" % errors)
 
 
+def stored(browser, name):
+    return browser.evaluate("localStorage.getItem(%r)" % ("zabro/" + name))
+
+
+def check_resume(browser, url, zabro, work):
+    """The journal in local storage: a reloaded page resumes where it was."""
+    expected = os.path.join(work, "resume_expected.png")
+    later = os.path.join(work, "resume_later.png")
+    headless_picture(zabro, OPENING, expected)
+    headless_picture(zabro, OPENING + [DRAW], later)
+    # The game that Ctrl+Pause ended is filed as the last game.
+    last = stored(browser, "last-game") or ""
+    if stored(browser, "unfinished-game") is not None or not last.endswith("x{Break}"):
+        fail("the ended game was not filed as the last game: last-game %r, unfinished-game %r"
+             % (last, stored(browser, "unfinished-game")))
+
+    browser.open(url + "?seed=%s&deck=%s" % (SEED, DECK))
+    browser.wait_for("Module.zabroState.waitingForKey", 30, "the title screen to wait for a key")
+    for key in OPENING:
+        type_and_wait(browser, key)
+    journal = stored(browser, "unfinished-game") or ""
+    keys = "Ann{Enter}\nBob{Enter}\n{Enter}\nxyy"
+    if not (journal.startswith("{# zabro ") and "{# seed %s}\n{# deck %s}\n" % (SEED, DECK) in journal
+            and journal.endswith(keys)):
+        fail("the journal in local storage is %r, not the opening %r" % (journal, keys))
+    # Reloaded without the address's settings: the journal has them.
+    browser.open(url)
+    browser.wait_for("Module.zabroState.waitingForKey", 30, "the resume question")
+    type_and_wait(browser, "y")
+    compare_picture(browser, work, "resumed", expected, later)
+    type_and_wait(browser, DRAW)
+    if stored(browser, "unfinished-game") != journal + DRAW:
+        fail("the resumed game's journal does not go on: %r" % stored(browser, "unfinished-game"))
+    errors = browser.errors()
+    if errors:
+        fail("the console had errors: %s" % errors)
+
+    damaged = "{# zabro 2.0}\n{# seed many}\nAnn"
+    browser.evaluate("localStorage.setItem('zabro/unfinished-game', %r)" % damaged)
+    browser.open(url)
+    notice = "document.getElementById('notice').textContent"
+    text = browser.wait_for("%s.includes('damaged') && Module.zabroState.waitingForKey && %s" % (notice, notice),
+                            30, "a notice that the journal is damaged")
+    print("a damaged journal: %s" % text)
+    if stored(browser, "damaged-game") != damaged:
+        fail("the damaged journal was not kept aside: %r" % stored(browser, "damaged-game"))
+    type_and_wait(browser, "Enter")   # the notice's key: the title of a new game follows
+    browser.evaluate("localStorage.clear()")
+
+
 def check_missing(browser, url, hide, expected_notice, plays):
     """The page in a browser that lacks what hide removes."""
     script = browser.call("Page.addScriptToEvaluateOnNewDocument", source=hide)["identifier"]
@@ -210,6 +262,7 @@ def main():
                 browser.call("Emulation.setDeviceMetricsOverride", width=1024, height=768,
                              deviceScaleFactor=1, mobile=False)
                 check_opening(browser, server.url, zabro, work)
+                check_resume(browser, server.url, zabro, work)
                 check_missing(browser, server.url, "delete window.WebAssembly;", "WebAssembly", False)
                 check_missing(browser, server.url,
                               "delete window.AudioContext; delete window.webkitAudioContext;",

@@ -1,6 +1,7 @@
 // The game as a page: the page hands over its address's settings
 // (?seed=N&deck=1,6,10) as arguments; everything else is the game, with
-// computer players for the seats Tab gives them.
+// computer players for the seats Tab gives them, and a journal of every game
+// in the browser's storage so that a closed page loses nothing.
 #include <emscripten.h>
 
 #include <charconv>
@@ -13,7 +14,7 @@
 #include "platform/host.h"
 #include "platform/program.h"
 #include "platform/web/web_host.h"
-#include "rules/game_loop.h"
+#include "platform/web/web_journal.h"
 
 namespace {
 
@@ -61,9 +62,5 @@ int main(int argc, char** argv) {
     computer.pauseMs = 600;
     computer.fastPauseMs = 300;
     computer::Install(computer);
-    platform::Host& host = platform::web::PageHost();
-    platform::SetHost(&host);
-    int status = RunProgram(RunGame);
-    host.Finish(status);
-    return status;
+    return platform::web::PlayInPage(platform::web::PageHost(), settings);
 }
