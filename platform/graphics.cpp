@@ -97,13 +97,19 @@ inline void Plot(int x, int y, int colour) {
         Pages()[state.activePage][y][x] = static_cast<std::uint8_t>(colour);
 }
 
-// Solid rectangle on the active page, corners in any order, clipped.
-void FillRect(int x1, int y1, int x2, int y2, int colour) {
+// Puts a rectangle's corners in order and clips it to the screen; false
+// when nothing of it is left.
+bool ClipRect(int& x1, int& y1, int& x2, int& y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, Width - 1), y2 = std::min(y2, Height - 1);
-    if (x1 > x2 || y1 > y2) return;
+    return x1 <= x2 && y1 <= y2;
+}
+
+// Solid rectangle on the active page, corners in any order, clipped.
+void FillRect(int x1, int y1, int x2, int y2, int colour) {
+    if (!ClipRect(x1, y1, x2, y2)) return;
     const auto rows = static_cast<std::size_t>(y2 - y1 + 1), columns = static_cast<std::size_t>(x2 - x1 + 1);
     platform::surface::FillRows(&Pages()[state.activePage][y1][x1], Width, rows, colour, columns);
 }
@@ -566,7 +572,7 @@ void SetFillStyle(int pattern, int colour) {
 void Bar(int x1, int y1, int x2, int y2) {
     if (Tracing()) Trace("bar" + Fields({state.activePage, x1, y1, x2, y2, state.fillColour}));
     if (state.fillPattern == SolidFill) {
-        FillRect(x1, y1, x2, y2, state.fillColour);
+        if (ClipRect(x1, y1, x2, y2)) platform::surface::FillSolid(state.activePage, x1, y1, x2, y2, state.fillColour);
     } else {
         if (x1 > x2) std::swap(x1, x2);
         if (y1 > y2) std::swap(y1, y2);

@@ -21,6 +21,65 @@ void FillRows(std::uint8_t* first, std::size_t stride, std::size_t rows, int val
     for (std::size_t r = 0; r < rows; ++r) std::memset(first + r * stride, value, n);
 }
 
+// The waiting bars: each inside the one before it, all on one page.
+struct SolidBar {
+    int x1, y1, x2, y2, colour;
+    bool Inside(const SolidBar& other) const {
+        return x1 >= other.x1 && x2 <= other.x2 && y1 >= other.y1 && y2 <= other.y2;
+    }
+};
+constexpr std::size_t MostWaitingBars = 16;
+SolidBar waiting[MostWaitingBars];
+std::size_t waitingBars = 0;
+int waitingPage = 0;
+bool detail::barsWaiting = false;
+
+void detail::PaintWaitingBars() {
+    barsWaiting = false;
+    const SolidBar& outer = waiting[0];
+    const auto width = static_cast<std::size_t>(outer.x2 - outer.x1 + 1);
+    if (waitingBars == 1) {
+        FillRows(&display.pages[waitingPage][outer.y1][outer.x1], Width, static_cast<std::size_t>(outer.y2 - outer.y1 + 1), outer.colour, width);
+        waitingBars = 0;
+        return;
+    }
+    // A row crosses the bars that reach down to it, always the first few of
+    // the stack; rows crossing the same ones look alike, so one row is made
+    // up for them and copied.
+    std::uint8_t row[Width];
+    std::size_t shown = 0;
+    for (int y = outer.y1; y <= outer.y2; ++y) {
+        std::size_t crossed = 1;
+        while (crossed < waitingBars && y >= waiting[crossed].y1 && y <= waiting[crossed].y2) ++crossed;
+        if (crossed != shown) {
+            for (std::size_t b = 0; b < crossed; ++b)
+                std::memset(&row[waiting[b].x1 - outer.x1], waiting[b].colour,
+                            static_cast<std::size_t>(waiting[b].x2 - waiting[b].x1 + 1));
+            shown = crossed;
+        }
+        std::memcpy(&display.pages[waitingPage][y][outer.x1], row, width);
+    }
+    waitingBars = 0;
+}
+
+void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
+    const SolidBar bar{x1, y1, x2, y2, colour & 15};
+    if (waitingBars > 0 && page == waitingPage) {
+        // Bars this one covers would be painted over at once.
+        while (waitingBars > 0 && waiting[waitingBars - 1].Inside(bar)) --waitingBars;
+        if (waitingBars > 0) {
+            const SolidBar& last = waiting[waitingBars - 1];
+            if (bar.Inside(last) && bar.colour == last.colour) return;  // changes nothing
+            if (!bar.Inside(last) || waitingBars == MostWaitingBars) detail::PaintWaitingBars();
+        }
+    } else {
+        Settle();
+    }
+    waitingPage = page;
+    waiting[waitingBars++] = bar;
+    detail::barsWaiting = true;
+}
+
 void Changed() {
     ++display.version;
     CurrentHost().ScreenChanged();
@@ -41,6 +100,7 @@ void EnterTextMode() {
 }
 
 void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
+    Settle();
     if (column < 1 || column > Columns || row < 1 || row > Rows) return;
     const std::uint8_t* glyph = fonts::Glyphs8x14[ch];
     const auto fg = static_cast<std::uint8_t>(foreground & 15);
@@ -52,6 +112,7 @@ void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
 }
 
 void FillCells(int x1, int y1, int x2, int y2, int colour) {
+    Settle();
     x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
     if (x1 > x2 || y1 > y2) return;
     for (int y = (y1 - 1) * CellHeight; y < y2 * CellHeight; ++y)
@@ -61,6 +122,7 @@ void FillCells(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour) {
+    Settle();
     x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
     if (x1 > x2 || y1 > y2) return;
     const auto bytes = static_cast<std::size_t>(x2 - x1 + 1) * CellWidth;
@@ -80,6 +142,7 @@ using namespace surface;
 constexpr int CursorFirstLine = 11, CursorLastLine = 12;
 
 void RenderVisible(std::span<std::uint8_t> indices, bool cursorOn) {
+    Settle();
     if (indices.size() < static_cast<std::size_t>(Width) * Height) return;
     if (display.graphicsMode) {
         std::memcpy(indices.data(), display.pages[display.visualPage], static_cast<std::size_t>(Width) * Height);
@@ -120,6 +183,7 @@ std::uint64_t ScreenVersion() { return display.version; }
 bool InGraphicsMode() { return display.graphicsMode; }
 
 std::uint8_t PagePixel(int page, int x, int y) {
+    Settle();
     if (page < 0 || page > 1 || x < 0 || x >= Width || y < 0 || y >= Height) return 0;
     return display.pages[page][y][x];
 }

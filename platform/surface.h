@@ -36,10 +36,29 @@ struct Display {
     std::uint64_t drawn[2] = {0, 0};
 };
 
+// Solid bars are painted late: the game clears a panel with a stack of
+// bars, each inside the one before (a frame around a frame), and painting
+// them one after another writes most of the panel several times. So a bar
+// inside the last one waits, and the stack is painted row by row, each pixel
+// once, as soon as anything else draws or reads a page. Coordinates are
+// already clipped and in order; the page's count of drawing calls is the
+// caller's.
+void FillSolid(int page, int x1, int y1, int x2, int y2, int colour);
+
 namespace detail {
 extern Display display;
+extern bool barsWaiting;
+void PaintWaitingBars();
 }
-inline Display& TheDisplay() { return detail::display; }
+// Paints the bars still waiting; whatever touches a page's pixels comes
+// through here (or through TheDisplay) first.
+inline void Settle() {
+    if (detail::barsWaiting) detail::PaintWaitingBars();
+}
+inline Display& TheDisplay() {
+    Settle();
+    return detail::display;
+}
 
 // Something changed on the text screen or on a page; bumps the version when
 // that is what is showing. Whatever writes a page says so here.
