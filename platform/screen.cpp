@@ -89,6 +89,37 @@ void TextChanged() {
     if (!display.graphicsMode) Changed();
 }
 
+struct Watched {
+    int page = -1, x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    int first = 0, last = -1;   // the rows drawn on since, from the top
+    std::uint64_t seen = 0;     // the page's drawing calls then, all accounted for
+    bool Holds() const { return page >= 0 && seen == display.drawn[page]; }
+};
+Watched watched[WatchSlots];
+
+void Watch(int slot, int page, int x1, int y1, int x2, int y2) {
+    watched[slot] = {page, x1, y1, x2, y2, 0, -1, page >= 0 ? display.drawn[page] : 0};
+}
+
+bool DrawnRows(int slot, int page, int x1, int y1, int x2, int y2, int& first, int& last) {
+    const Watched& w = watched[slot];
+    if (!w.Holds() || w.page != page || w.x1 != x1 || w.y1 != y1 || w.x2 != x2 || w.y2 != y2) return false;
+    first = w.first, last = w.last;
+    return true;
+}
+
+void PageChanged(int page, int x1, int y1, int x2, int y2) {
+    for (Watched& w : watched) {
+        if (w.page != (page & 1) || !w.Holds()) continue;
+        ++w.seen;
+        const int top = std::max(y1, w.y1), bottom = std::min(y2, w.y2);
+        if (std::max(x1, w.x1) > std::min(x2, w.x2) || top > bottom) continue;
+        if (w.first > w.last) w.first = top - w.y1, w.last = bottom - w.y1;
+        else w.first = std::min(w.first, top - w.y1), w.last = std::max(w.last, bottom - w.y1);
+    }
+    PageChanged(page);
+}
+
 void PageChanged(int page) {
     ++display.drawn[page & 1];
     if (display.graphicsMode && page == display.visualPage) Changed();
@@ -108,7 +139,7 @@ void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
         std::uint8_t* out = &display.pages[0][(row - 1) * CellHeight + r][(column - 1) * CellWidth];
         for (int b = 0; b < CellWidth; ++b) out[b] = (glyph[r] & (0x80 >> b)) ? fg : 0;
     }
-    PageChanged(0);
+    PageChanged(0, (column - 1) * CellWidth, (row - 1) * CellHeight, column * CellWidth - 1, row * CellHeight - 1);
 }
 
 void FillCells(int x1, int y1, int x2, int y2, int colour) {
@@ -118,7 +149,7 @@ void FillCells(int x1, int y1, int x2, int y2, int colour) {
     for (int y = (y1 - 1) * CellHeight; y < y2 * CellHeight; ++y)
         std::memset(&display.pages[0][y][(x1 - 1) * CellWidth], colour & 15,
                     static_cast<std::size_t>(x2 - x1 + 1) * CellWidth);
-    PageChanged(0);
+    PageChanged(0, (x1 - 1) * CellWidth, (y1 - 1) * CellHeight, x2 * CellWidth - 1, y2 * CellHeight - 1);
 }
 
 void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour) {
@@ -129,6 +160,7 @@ void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour) {
     for (int y = (y1 - 1) * CellHeight; y < (y2 - 1) * CellHeight; ++y)
         std::memcpy(&display.pages[0][y][(x1 - 1) * CellWidth],
                     &display.pages[0][y + CellHeight][(x1 - 1) * CellWidth], bytes);
+    PageChanged(0, (x1 - 1) * CellWidth, (y1 - 1) * CellHeight, x2 * CellWidth - 1, y2 * CellHeight - 1);
     FillCells(x1, y2, x2, y2, colour);
 }
 

@@ -206,19 +206,27 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
                 // A little drawing somewhere, by every kind of call that draws.
                 const int x = below(400), y = below(300);
                 SetColor(below(16));
+                // Thick sides, texts around their reference point, the
+                // console scrolling and corners given either way round reach
+                // past the corners given.
+                const int sign = below(2) == 0 ? 1 : -1;
                 switch (below(5)) {
-                    case 0: Rectangle(x, y, x + below(30), y + below(8)); break;
+                    case 0:
+                        SetLineStyle(below(2) == 0 ? SolidLn : 2, 0, below(2) == 0 ? NormWidth : 3);
+                        Rectangle(x, y, x + sign * below(30), y + sign * below(8));
+                        break;
                     case 1:
-                        SetTextStyle(below(2) == 0 ? DefaultFont : TriplexFont, HorizDir, 1);
-                        OutTextXY(x, y, "Ok");
+                        SetTextStyle(below(2) == 0 ? DefaultFont : TriplexFont, HorizDir, 1 + below(3));
+                        SetTextJustify(below(3), below(3));
+                        OutTextXY(x, y, below(2) == 0 ? "Ok" : "Wg|");
                         break;
                     case 2:
-                        GotoXY(1 + below(40), 1 + below(20));
-                        Write("ab");
+                        GotoXY(1 + below(40), below(3) == 0 ? 25 : 1 + below(20));
+                        WriteLn("ab");
                         break;
                     default:
                         SetFillStyle(below(3) == 0 ? 1 + below(11) : SolidFill, below(16));
-                        Bar(x, y, x + below(3) * below(30), y + below(2) * below(5));
+                        Bar(x, y, x + sign * below(3) * below(30), y + sign * below(2) * below(5));
                         break;
                 }
                 break;
@@ -248,6 +256,8 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
     }
     SetDirectVideo(true);
     SetActivePage(0);
+    SetLineStyle(SolidLn, 0, NormWidth);
+    SetTextJustify(LeftText, TopText);
 }
 
 // --- Frames ------------------------------------------------------------------
