@@ -583,7 +583,7 @@ void SetFillStyle(int pattern, int colour) {
 void Bar(int x1, int y1, int x2, int y2) {
     if (Tracing()) Trace("bar" + Fields({state.activePage, x1, y1, x2, y2, state.fillColour}));
     if (state.fillPattern == SolidFill) {
-        FillRect(x1, y1, x2, y2, state.fillColour);
+        if (ClipRect(x1, y1, x2, y2)) platform::surface::FillSolid(state.activePage, x1, y1, x2, y2, state.fillColour);
     } else {
         if (x1 > x2) std::swap(x1, x2);
         if (y1 > y2) std::swap(y1, y2);
