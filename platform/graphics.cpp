@@ -113,7 +113,8 @@ void Drew(long long x1, long long y1, long long x2, long long y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     platform::surface::PageChanged(state.activePage, static_cast<int>(std::max(x1, 0LL)),
-                                   static_cast<int>(std::max(y1, 0LL)), static_cast<int>(std::min<long long>(x2, Width - 1)),
+                                   static_cast<int>(std::max(y1, 0LL)),
+                                   static_cast<int>(std::min<long long>(x2, Width - 1)),
                                    static_cast<int>(std::min<long long>(y2, Height - 1)));
 }
 
@@ -781,7 +782,8 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
     }
     Drew(x, y, static_cast<long long>(x) + width - 1, static_cast<long long>(y) + height - 1);
     if (kept) {
-        if (mode == CopyPut && whole) platform::surface::Watch(slot, state.activePage, x, y, x + width - 1, y + height - 1);
+        if (mode == CopyPut && whole)
+            platform::surface::Watch(slot, state.activePage, x, y, x + width - 1, y + height - 1);
         else platform::surface::Watch(slot, -1, 0, 0, -1, -1);
     }
 }

@@ -39,7 +39,8 @@ void detail::PaintWaitingBars() {
     const SolidBar& outer = waiting[0];
     const auto width = static_cast<std::size_t>(outer.x2 - outer.x1 + 1);
     if (waitingBars == 1) {
-        FillRows(&display.pages[waitingPage][outer.y1][outer.x1], Width, static_cast<std::size_t>(outer.y2 - outer.y1 + 1), outer.colour, width);
+        FillRows(&display.pages[waitingPage][outer.y1][outer.x1], Width,
+                 static_cast<std::size_t>(outer.y2 - outer.y1 + 1), outer.colour, width);
         waitingBars = 0;
         return;
     }
