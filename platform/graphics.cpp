@@ -97,13 +97,30 @@ inline void Plot(int x, int y, int colour) {
         Pages()[state.activePage][y][x] = static_cast<std::uint8_t>(colour);
 }
 
-// Solid rectangle on the active page, corners in any order, clipped.
-void FillRect(int x1, int y1, int x2, int y2, int colour) {
+// Puts a rectangle's corners in order and clips it to the screen; false
+// when nothing of it is left.
+bool ClipRect(int& x1, int& y1, int& x2, int& y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, Width - 1), y2 = std::min(y2, Height - 1);
-    if (x1 > x2 || y1 > y2) return;
+    return x1 <= x2 && y1 <= y2;
+}
+
+// The active page changed, nothing outside the box (corners in any order)
+// drawn on.
+void Drew(long long x1, long long y1, long long x2, long long y2) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    platform::surface::PageChanged(state.activePage, static_cast<int>(std::max(x1, 0LL)),
+                                   static_cast<int>(std::max(y1, 0LL)),
+                                   static_cast<int>(std::min<long long>(x2, Width - 1)),
+                                   static_cast<int>(std::min<long long>(y2, Height - 1)));
+}
+
+// Solid rectangle on the active page, corners in any order, clipped.
+void FillRect(int x1, int y1, int x2, int y2, int colour) {
+    if (!ClipRect(x1, y1, x2, y2)) return;
     const auto rows = static_cast<std::size_t>(y2 - y1 + 1), columns = static_cast<std::size_t>(x2 - x1 + 1);
     platform::surface::FillRows(&Pages()[state.activePage][y1][x1], Width, rows, colour, columns);
 }
@@ -430,6 +447,7 @@ ImageRows* KeptRows(int width, int height) {
         kept->planes.assign(static_cast<std::size_t>(height) * kept->strip * 4, 0);
         kept->known.assign(static_cast<std::size_t>(height), 0);
         kept->savedPage = -1;
+        platform::surface::Watch(static_cast<int>(kept - imageRows.data()), -1, 0, 0, -1, -1);
     }
     kept->lastUse = ++imageUses;
     return kept;
@@ -566,7 +584,7 @@ void SetFillStyle(int pattern, int colour) {
 void Bar(int x1, int y1, int x2, int y2) {
     if (Tracing()) Trace("bar" + Fields({state.activePage, x1, y1, x2, y2, state.fillColour}));
     if (state.fillPattern == SolidFill) {
-        FillRect(x1, y1, x2, y2, state.fillColour);
+        if (ClipRect(x1, y1, x2, y2)) platform::surface::FillSolid(state.activePage, x1, y1, x2, y2, state.fillColour);
     } else {
         if (x1 > x2) std::swap(x1, x2);
         if (y1 > y2) std::swap(y1, y2);
@@ -576,7 +594,7 @@ void Bar(int x1, int y1, int x2, int y2) {
                 Pages()[state.activePage][y][x] =
                     static_cast<std::uint8_t>((rows[y & 7] & (0x80 >> (x & 7))) ? state.fillColour : 0);
     }
-    platform::surface::PageChanged(state.activePage);
+    Drew(x1, y1, x2, y2);
 }
 
 void SetLineStyle(int style, unsigned pattern, int thickness) {
@@ -594,7 +612,8 @@ void Rectangle(int x1, int y1, int x2, int y2) {
     Line(x2, y1, x2, y2, state.colour, state.linePattern, state.thickness);
     Line(x2, y2, x1, y2, state.colour, state.linePattern, state.thickness);
     Line(x1, y2, x1, y1, state.colour, state.linePattern, state.thickness);
-    platform::surface::PageChanged(state.activePage);
+    // Thick sides are a pixel wider on each side.
+    Drew(std::min(x1, x2) - 1LL, std::min(y1, y2) - 1LL, std::max(x1, x2) + 1LL, std::max(y1, y2) + 1LL);
 }
 
 void SetTextStyle(int font, int direction, int size) {
@@ -626,8 +645,12 @@ void OutTextXY(int x, int y, std::string_view text) {
         Trace("text" + Fields({state.activePage, x, y, state.font, state.size, state.horizontal, state.vertical,
                                state.colour}) +
               ' ' + platform::TraceString(text));
-    if (const TextPixels* cached = cacheTexts ? CachedText(text) : nullptr) PlotText(*cached, x, y, state.colour);
-    else DrawText(PageCanvas{state.colour}, x, y, text);
+    if (const TextPixels* cached = cacheTexts ? CachedText(text) : nullptr) {
+        PlotText(*cached, x, y, state.colour);
+        return Drew(static_cast<long long>(x) + cached->left, static_cast<long long>(y) + cached->top,
+                    static_cast<long long>(x) + cached->right, static_cast<long long>(y) + cached->bottom);
+    }
+    DrawText(PageCanvas{state.colour}, x, y, text);
     platform::surface::PageChanged(state.activePage);
 }
 
@@ -666,10 +689,17 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
                 CopyBytes(out, kept->planes.data(), kept->planes.size());
                 return;
             }
+            // Rows nothing has been drawn on since they were last saved or put
+            // here are as kept.
+            const int slot = static_cast<int>(kept - imageRows.data());
+            int first = 0, last = height - 1;
+            if (!platform::surface::DrawnRows(slot, state.activePage, x1, y1, x2, y2, first, last))
+                first = 0, last = height - 1;
             for (int r = 0; r < height; ++r) {
                 const std::uint8_t* source = &Pages()[state.activePage][y1 + r][x1];
                 std::uint8_t* pixels = kept->Pixels(r);
-                if (!kept->known[r] || std::memcmp(pixels, source, static_cast<std::size_t>(width)) != 0) {
+                const bool drawnOn = r >= first && r <= last;
+                if (!kept->known[r] || (drawnOn && std::memcmp(pixels, source, static_cast<std::size_t>(width)) != 0)) {
                     CopyBytes(pixels, source, static_cast<std::size_t>(width));
                     FillBytes(pixels + width, 0, strip * 8 - static_cast<std::size_t>(width));
                     EncodeRow(pixels, kept->Planes(r), strip);
@@ -678,6 +708,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
             }
             CopyBytes(out, kept->planes.data(), kept->planes.size());   // the rows as in an image, in one go
             kept->savedPage = state.activePage, kept->savedX = x1, kept->savedY = y1, kept->savedDrawn = drawn;
+            platform::surface::Watch(slot, state.activePage, x1, y1, x2, y2);
             return;
         }
     // One row at a time: the pixels (0 outside the screen, and as padding)
@@ -709,6 +740,15 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
     const int to = static_cast<int>(std::min<long long>(static_cast<long long>(x) + width - 1, Width - 1));
     if (from > to) return;
     ImageRows* kept = KeptRows(width, height);
+    const int slot = kept ? static_cast<int>(kept - imageRows.data()) : 0;
+    // A copy of a kept image to where it was last saved or put, wholly on the
+    // screen: rows nothing has been drawn on since are there already.
+    const bool whole = x >= 0 && y >= 0 && static_cast<long long>(x) + width <= Width &&
+                       static_cast<long long>(y) + height <= Height;
+    int first = 0, last = height - 1;
+    const bool watched = kept && mode == CopyPut && whole &&
+                         platform::surface::DrawnRows(slot, state.activePage, x, y, x + width - 1, y + height - 1,
+                                                      first, last);
     auto& page = Pages()[state.activePage];
     const std::uint8_t* in = buffer.data() + 4;
     for (int r = 0; r < height; ++r, in += 4 * strip) {
@@ -723,6 +763,8 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
                 kept->savedPage = -1;
                 // Set padding bits would come back from GetImage as clear ones.
                 kept->known[r] = PaddingClear(in, width, strip);
+            } else if (watched && (r < first || r > last)) {
+                continue;
             }
         } else {
             DecodeRow(in, row, strip);
@@ -738,5 +780,10 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
             default: for (int i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(~src[i] & 15); break;
         }
     }
-    platform::surface::PageChanged(state.activePage);
+    Drew(x, y, static_cast<long long>(x) + width - 1, static_cast<long long>(y) + height - 1);
+    if (kept) {
+        if (mode == CopyPut && whole)
+            platform::surface::Watch(slot, state.activePage, x, y, x + width - 1, y + height - 1);
+        else platform::surface::Watch(slot, -1, 0, 0, -1, -1);
+    }
 }

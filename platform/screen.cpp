@@ -21,6 +21,66 @@ void FillRows(std::uint8_t* first, std::size_t stride, std::size_t rows, int val
     for (std::size_t r = 0; r < rows; ++r) std::memset(first + r * stride, value, n);
 }
 
+// The waiting bars: each inside the one before it, all on one page.
+struct SolidBar {
+    int x1, y1, x2, y2, colour;
+    bool Inside(const SolidBar& other) const {
+        return x1 >= other.x1 && x2 <= other.x2 && y1 >= other.y1 && y2 <= other.y2;
+    }
+};
+constexpr std::size_t MostWaitingBars = 16;
+SolidBar waiting[MostWaitingBars];
+std::size_t waitingBars = 0;
+int waitingPage = 0;
+bool detail::barsWaiting = false;
+
+void detail::PaintWaitingBars() {
+    barsWaiting = false;
+    const SolidBar& outer = waiting[0];
+    const auto width = static_cast<std::size_t>(outer.x2 - outer.x1 + 1);
+    if (waitingBars == 1) {
+        FillRows(&display.pages[waitingPage][outer.y1][outer.x1], Width,
+                 static_cast<std::size_t>(outer.y2 - outer.y1 + 1), outer.colour, width);
+        waitingBars = 0;
+        return;
+    }
+    // A row crosses the bars that reach down to it, always the first few of
+    // the stack; rows crossing the same ones look alike, so one row is made
+    // up for them and copied.
+    std::uint8_t row[Width];
+    std::size_t shown = 0;
+    for (int y = outer.y1; y <= outer.y2; ++y) {
+        std::size_t crossed = 1;
+        while (crossed < waitingBars && y >= waiting[crossed].y1 && y <= waiting[crossed].y2) ++crossed;
+        if (crossed != shown) {
+            for (std::size_t b = 0; b < crossed; ++b)
+                std::memset(&row[waiting[b].x1 - outer.x1], waiting[b].colour,
+                            static_cast<std::size_t>(waiting[b].x2 - waiting[b].x1 + 1));
+            shown = crossed;
+        }
+        std::memcpy(&display.pages[waitingPage][y][outer.x1], row, width);
+    }
+    waitingBars = 0;
+}
+
+void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
+    const SolidBar bar{x1, y1, x2, y2, colour & 15};
+    if (waitingBars > 0 && page == waitingPage) {
+        // Bars this one covers would be painted over at once.
+        while (waitingBars > 0 && waiting[waitingBars - 1].Inside(bar)) --waitingBars;
+        if (waitingBars > 0) {
+            const SolidBar& last = waiting[waitingBars - 1];
+            if (bar.Inside(last) && bar.colour == last.colour) return;  // changes nothing
+            if (!bar.Inside(last) || waitingBars == MostWaitingBars) detail::PaintWaitingBars();
+        }
+    } else {
+        Settle();
+    }
+    waitingPage = page;
+    waiting[waitingBars++] = bar;
+    detail::barsWaiting = true;
+}
+
 void Changed() {
     ++display.version;
     CurrentHost().ScreenChanged();
@@ -28,6 +88,37 @@ void Changed() {
 
 void TextChanged() {
     if (!display.graphicsMode) Changed();
+}
+
+struct Watched {
+    int page = -1, x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+    int first = 0, last = -1;   // the rows drawn on since, from the top
+    std::uint64_t seen = 0;     // the page's drawing calls then, all accounted for
+    bool Holds() const { return page >= 0 && seen == display.drawn[page]; }
+};
+Watched watched[WatchSlots];
+
+void Watch(int slot, int page, int x1, int y1, int x2, int y2) {
+    watched[slot] = {page, x1, y1, x2, y2, 0, -1, page >= 0 ? display.drawn[page] : 0};
+}
+
+bool DrawnRows(int slot, int page, int x1, int y1, int x2, int y2, int& first, int& last) {
+    const Watched& w = watched[slot];
+    if (!w.Holds() || w.page != page || w.x1 != x1 || w.y1 != y1 || w.x2 != x2 || w.y2 != y2) return false;
+    first = w.first, last = w.last;
+    return true;
+}
+
+void PageChanged(int page, int x1, int y1, int x2, int y2) {
+    for (Watched& w : watched) {
+        if (w.page != (page & 1) || !w.Holds()) continue;
+        ++w.seen;
+        const int top = std::max(y1, w.y1), bottom = std::min(y2, w.y2);
+        if (std::max(x1, w.x1) > std::min(x2, w.x2) || top > bottom) continue;
+        if (w.first > w.last) w.first = top - w.y1, w.last = bottom - w.y1;
+        else w.first = std::min(w.first, top - w.y1), w.last = std::max(w.last, bottom - w.y1);
+    }
+    PageChanged(page);
 }
 
 void PageChanged(int page) {
@@ -41,6 +132,7 @@ void EnterTextMode() {
 }
 
 void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
+    Settle();
     if (column < 1 || column > Columns || row < 1 || row > Rows) return;
     const std::uint8_t* glyph = fonts::Glyphs8x14[ch];
     const auto fg = static_cast<std::uint8_t>(foreground & 15);
@@ -48,25 +140,28 @@ void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
         std::uint8_t* out = &display.pages[0][(row - 1) * CellHeight + r][(column - 1) * CellWidth];
         for (int b = 0; b < CellWidth; ++b) out[b] = (glyph[r] & (0x80 >> b)) ? fg : 0;
     }
-    PageChanged(0);
+    PageChanged(0, (column - 1) * CellWidth, (row - 1) * CellHeight, column * CellWidth - 1, row * CellHeight - 1);
 }
 
 void FillCells(int x1, int y1, int x2, int y2, int colour) {
+    Settle();
     x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
     if (x1 > x2 || y1 > y2) return;
     for (int y = (y1 - 1) * CellHeight; y < y2 * CellHeight; ++y)
         std::memset(&display.pages[0][y][(x1 - 1) * CellWidth], colour & 15,
                     static_cast<std::size_t>(x2 - x1 + 1) * CellWidth);
-    PageChanged(0);
+    PageChanged(0, (x1 - 1) * CellWidth, (y1 - 1) * CellHeight, x2 * CellWidth - 1, y2 * CellHeight - 1);
 }
 
 void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour) {
+    Settle();
     x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
     if (x1 > x2 || y1 > y2) return;
     const auto bytes = static_cast<std::size_t>(x2 - x1 + 1) * CellWidth;
     for (int y = (y1 - 1) * CellHeight; y < (y2 - 1) * CellHeight; ++y)
         std::memcpy(&display.pages[0][y][(x1 - 1) * CellWidth],
                     &display.pages[0][y + CellHeight][(x1 - 1) * CellWidth], bytes);
+    PageChanged(0, (x1 - 1) * CellWidth, (y1 - 1) * CellHeight, x2 * CellWidth - 1, y2 * CellHeight - 1);
     FillCells(x1, y2, x2, y2, colour);
 }
 
@@ -80,6 +175,7 @@ using namespace surface;
 constexpr int CursorFirstLine = 11, CursorLastLine = 12;
 
 void RenderVisible(std::span<std::uint8_t> indices, bool cursorOn) {
+    Settle();
     if (indices.size() < static_cast<std::size_t>(Width) * Height) return;
     if (display.graphicsMode) {
         std::memcpy(indices.data(), display.pages[display.visualPage], static_cast<std::size_t>(Width) * Height);
@@ -120,6 +216,7 @@ std::uint64_t ScreenVersion() { return display.version; }
 bool InGraphicsMode() { return display.graphicsMode; }
 
 std::uint8_t PagePixel(int page, int x, int y) {
+    Settle();
     if (page < 0 || page > 1 || x < 0 || x >= Width || y < 0 || y >= Height) return 0;
     return display.pages[page][y][x];
 }

@@ -36,15 +36,48 @@ struct Display {
     std::uint64_t drawn[2] = {0, 0};
 };
 
+// Solid bars are painted late: the game clears a panel with a stack of
+// bars, each inside the one before (a frame around a frame), and painting
+// them one after another writes most of the panel several times. So a bar
+// inside the last one waits, and the stack is painted row by row, each pixel
+// once, as soon as anything else draws or reads a page. Coordinates are
+// already clipped and in order; the page's count of drawing calls is the
+// caller's.
+void FillSolid(int page, int x1, int y1, int x2, int y2, int colour);
+
 namespace detail {
 extern Display display;
+extern bool barsWaiting;
+void PaintWaitingBars();
 }
-inline Display& TheDisplay() { return detail::display; }
+// Paints the bars still waiting; whatever touches a page's pixels comes
+// through here (or through TheDisplay) first.
+inline void Settle() {
+    if (detail::barsWaiting) detail::PaintWaitingBars();
+}
+inline Display& TheDisplay() {
+    Settle();
+    return detail::display;
+}
 
 // Something changed on the text screen or on a page; bumps the version when
 // that is what is showing. Whatever writes a page says so here.
 void TextChanged();
 void PageChanged(int page);
+// The same, for a call that drew nothing outside the box (screen pixels,
+// inclusive, corners in order).
+void PageChanged(int page, int x1, int y1, int x2, int y2);
+
+// Rectangles of the pages watched for drawing, so that a saved image can
+// tell which of its rows may have changed: slots 0 .. WatchSlots - 1, one
+// rectangle each. Watch starts afresh (nothing drawn yet); a page of -1 stops.
+inline constexpr int WatchSlots = 4;
+void Watch(int slot, int page, int x1, int y1, int x2, int y2);
+// For the slot watching exactly this rectangle: the rows (from 0 at its top)
+// between which anything may have been drawn since, first > last when
+// nothing was. False when the slot watches something else or a drawing call
+// did not say where it drew.
+bool DrawnRows(int slot, int page, int x1, int y1, int x2, int y2, int& first, int& last);
 void Changed();  // the mode or the shown page changed
 
 // Draws one character of the PC set in an 8 x 14 cell of page 0, the way the

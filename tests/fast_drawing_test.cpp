@@ -1,7 +1,9 @@
 // The fast drawing paths change no pixel: texts plotted from the text cache
 // against the same texts drawn stroke by stroke, and saved images (whose
 // large ones reuse rows kept from before) against the image format worked
-// out pixel by pixel, and frames against their sides walked pixel by pixel.
+// out pixel by pixel, frames against their sides walked pixel by pixel, and
+// solid bars (painted late, a stack of them at once) against filling them
+// pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/host.h"
 #include "platform/surface.h"
 
 namespace {
@@ -203,19 +206,27 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
                 // A little drawing somewhere, by every kind of call that draws.
                 const int x = below(400), y = below(300);
                 SetColor(below(16));
+                // Thick sides, texts around their reference point, the
+                // console scrolling and corners given either way round reach
+                // past the corners given.
+                const int sign = below(2) == 0 ? 1 : -1;
                 switch (below(5)) {
-                    case 0: Rectangle(x, y, x + below(30), y + below(8)); break;
+                    case 0:
+                        SetLineStyle(below(2) == 0 ? SolidLn : 2, 0, below(2) == 0 ? NormWidth : 3);
+                        Rectangle(x, y, x + sign * below(30), y + sign * below(8));
+                        break;
                     case 1:
-                        SetTextStyle(below(2) == 0 ? DefaultFont : TriplexFont, HorizDir, 1);
-                        OutTextXY(x, y, "Ok");
+                        SetTextStyle(below(2) == 0 ? DefaultFont : TriplexFont, HorizDir, 1 + below(3));
+                        SetTextJustify(below(3), below(3));
+                        OutTextXY(x, y, below(2) == 0 ? "Ok" : "Wg|");
                         break;
                     case 2:
-                        GotoXY(1 + below(40), 1 + below(20));
-                        Write("ab");
+                        GotoXY(1 + below(40), below(3) == 0 ? 25 : 1 + below(20));
+                        WriteLn("ab");
                         break;
                     default:
                         SetFillStyle(below(3) == 0 ? 1 + below(11) : SolidFill, below(16));
-                        Bar(x, y, x + below(3) * below(30), y + below(2) * below(5));
+                        Bar(x, y, x + sign * below(3) * below(30), y + sign * below(2) * below(5));
                         break;
                 }
                 break;
@@ -245,6 +256,8 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
     }
     SetDirectVideo(true);
     SetActivePage(0);
+    SetLineStyle(SolidLn, 0, NormWidth);
+    SetTextJustify(LeftText, TopText);
 }
 
 // --- Frames ------------------------------------------------------------------
@@ -300,6 +313,81 @@ TEST(Frames, EveryStyleAndThicknessDrawsItsSidesAsWalked) {
                 colour = colour % 15 + 1;
             }
         }
+}
+
+// --- Bars ---------------------------------------------------------------------
+
+// Bars one after another as the game draws them (stacks of bars each inside
+// the last, bars over the whole stack, the same bar again, bars off the edges
+// or with their corners swapped, patterned ones) on both pages, with frames
+// and single pixels read in between; each page must always hold what filling
+// every bar pixel by pixel gives.
+TEST(Bars, BarsPaintedLateLeaveEveryPixelAsFilledInTurn) {
+    StartGraphics();
+    std::mt19937 random(7);
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    std::vector<PageCopy> expected{PageBytes(0), PageBytes(1)};
+    auto fill = [&](int page, int x1, int y1, int x2, int y2, auto colourAt) {
+        if (x1 > x2) std::swap(x1, x2);
+        if (y1 > y2) std::swap(y1, y2);
+        for (int y = std::max(y1, 0); y <= std::min(y2, 349); ++y)
+            for (int x = std::max(x1, 0); x <= std::min(x2, 639); ++x)
+                expected[page][static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(colourAt(x, y));
+    };
+    int page = 0;
+    int x1 = 100, y1 = 50, x2 = 400, y2 = 300;
+    for (int step = 0; step < 4000; ++step) {
+        const int kind = pick(0, 19);
+        if (kind == 0) {
+            page = pick(0, 1);
+            SetActivePage(page);
+        } else if (kind == 1) {
+            // A frame along rows and columns: a drawing call of another kind.
+            const int colour = pick(0, 15);
+            const int fx1 = pick(-20, 660), fy1 = pick(-20, 370), fx2 = pick(-20, 660), fy2 = pick(-20, 370);
+            SetLineStyle(SolidLn, 0, NormWidth);
+            SetColor(colour);
+            Rectangle(fx1, fy1, fx2, fy2);
+            auto solid = [colour](int, int) { return colour; };
+            fill(page, fx1, fy1, fx2, fy1, solid), fill(page, fx1, fy2, fx2, fy2, solid);
+            fill(page, fx1, fy1, fx1, fy2, solid), fill(page, fx2, fy1, fx2, fy2, solid);
+        } else if (kind == 2) {
+            const int p = pick(0, 1), x = pick(0, 639), y = pick(0, 349);
+            ASSERT_EQ(platform::PagePixel(p, x, y), expected[p][static_cast<std::size_t>(y) * 640 + x])
+                << "step " << step;
+        } else {
+            const int shape = pick(0, 9);
+            if (shape < 5) {          // inside the last bar
+                x1 += pick(0, 6), y1 += pick(0, 6), x2 -= pick(0, 6), y2 -= pick(0, 6);
+            } else if (shape == 5) {  // around it
+                x1 -= pick(0, 30), y1 -= pick(0, 30), x2 += pick(0, 30), y2 += pick(0, 30);
+            } else if (shape < 9) {   // anywhere, corners in any order, partly off the screen
+                x1 = pick(-40, 680), y1 = pick(-40, 390), x2 = pick(-40, 680), y2 = pick(-40, 390);
+            }                         // or the same bar again
+            const int colour = pick(0, 3) == 0 ? pick(0, 15) : pick(0, 2);
+            const int pattern = pick(0, 9) == 0 ? pick(2, 11) : SolidFill;
+            SetFillStyle(pattern, colour);
+            Bar(x1, y1, x2, y2);
+            if (pattern == SolidFill) {
+                fill(page, x1, y1, x2, y2, [colour](int, int) { return colour; });
+            } else {
+                // Patterns are not what is checked here: the patterned bar's
+                // own pixels are taken as painted, the rest must be as before.
+                const auto& drawn = platform::surface::TheDisplay().pages[page];
+                fill(page, x1, y1, x2, y2, [&drawn](int x, int y) { return drawn[y][x]; });
+            }
+            if (x1 > x2) std::swap(x1, x2);
+            if (y1 > y2) std::swap(y1, y2);
+        }
+        if (step % 97 == 0) {
+            ASSERT_EQ(PageBytes(0), expected[0]) << "step " << step;
+            ASSERT_EQ(PageBytes(1), expected[1]) << "step " << step;
+        }
+    }
+    ASSERT_EQ(PageBytes(0), expected[0]);
+    ASSERT_EQ(PageBytes(1), expected[1]);
+    SetFillStyle(SolidFill, White);
+    SetActivePage(0);
 }
 
 }  // namespace
