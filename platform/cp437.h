@@ -5,6 +5,8 @@
 // way, from a character to its byte.
 #pragma once
 
+#include <string>
+
 inline constexpr char32_t Cp437ToUnicode[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -70,4 +72,19 @@ constexpr unsigned char Cp437UpCase(unsigned char c) {
     for (const auto& pair : Capitals)
         if (pair[0] == c) return pair[1];
     return c;
+}
+
+// A character as UTF-8 (the code points of the table above need at most
+// three bytes).
+inline void AppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
 }

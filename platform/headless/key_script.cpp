@@ -35,19 +35,6 @@ bool ParseCtrlLetter(std::string_view name, char& ch) {
     return true;
 }
 
-void AppendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Decodes one UTF-8 code point at text[i], advancing i; -1 when malformed.
 long DecodeUtf8(std::string_view text, std::size_t& i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -140,7 +127,7 @@ std::string FormatScriptKey(const ScriptKey& key) {
     if (ch == '{') return out + "{{";
     if (ch <= 26) return out + "{Ctrl-" + static_cast<char>('A' + ch - 1) + "}";
     // A key beyond ASCII is the character of the PC set with that code.
-    AppendUtf8(out, ch < 128 ? ch : static_cast<unsigned>(Cp437ToUnicode[ch]));
+    AppendUtf8(out, ch < 128 ? static_cast<char32_t>(ch) : Cp437ToUnicode[ch]);
     return out;
 }
 
