@@ -27,11 +27,6 @@ constexpr double LatencyPeriods = 2.5;
 // Silence for this long after the last change has played holds the thread.
 constexpr double RestAfterMs = 500;
 
-struct Stamped {
-    double at;
-    int hz;
-};
-
 }  // namespace
 
 struct SdlSpeaker::State {
@@ -68,16 +63,7 @@ struct SdlSpeaker::State {
         }
         waiting.insert(waiting.end(), taken.begin(), taken.end());
         taken.clear();
-        // Hand over what falls into this block; the rest waits for its turn.
-        const std::int64_t first = synth->RenderedFrames();
-        const double end = double(first + frames);
-        std::size_t handed = 0;
-        for (; clock->Settled() && handed < waiting.size(); ++handed) {
-            double position = clock->Place(waiting[handed].at, first);
-            if (position >= end) break;
-            synth->Schedule({position, waiting[handed].hz});
-        }
-        waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(handed));
+        HandOverChanges(waiting, *clock, *synth, frames);
         synth->Render(out, frames);
     }
 };

@@ -307,4 +307,25 @@ private:
     double last_ = -std::numeric_limits<double>::infinity();
 };
 
+// A speaker change stamped with game time, waiting to be placed.
+struct Stamped {
+    double at;
+    int hz;
+};
+
+// Hands the synthesis the waiting changes that fall into the next `frames`
+// samples, placed by the clock; the rest wait for their turn. Nothing is
+// placed until the clock has settled.
+inline void HandOverChanges(std::vector<Stamped>& waiting, SampleClock& clock, SpeakerSynth& synth, int frames) {
+    const std::int64_t first = synth.RenderedFrames();
+    const double end = double(first + frames);
+    std::size_t handed = 0;
+    for (; clock.Settled() && handed < waiting.size(); ++handed) {
+        double position = clock.Place(waiting[handed].at, first);
+        if (position >= end) break;
+        synth.Schedule({position, waiting[handed].hz});
+    }
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(handed));
+}
+
 }  // namespace platform::sdl

@@ -11,8 +11,10 @@ namespace platform::web {
 namespace {
 
 using platform::sdl::ChangeSpacing;
+using platform::sdl::HandOverChanges;
 using platform::sdl::SampleClock;
 using platform::sdl::SpeakerSynth;
+using platform::sdl::Stamped;
 
 // The audio callback runs on the page's thread, so it waits while the game
 // draws: a long block rides out a busy stretch without a gap (a gap would
@@ -20,11 +22,6 @@ using platform::sdl::SpeakerSynth;
 constexpr int BlockFrames = 2048;
 constexpr double LatencyBaseMs = 20;
 constexpr double LatencyPeriods = 2.5;
-
-struct Stamped {
-    double at;
-    int hz;
-};
 
 // The speaker whose callback is running; the page has one.
 WebSpeaker* active = nullptr;
@@ -90,19 +87,10 @@ struct WebSpeaker::State {
     std::optional<SampleClock> clock;
     std::vector<float> block;
 
-    // Hands over what falls into this block; the rest waits for its turn.
     float* Fill(int frames) {
         block.resize(static_cast<std::size_t>(frames));
         clock->Observe(now(), synth->RenderedFrames(), frames);
-        const std::int64_t first = synth->RenderedFrames();
-        const double end = double(first + frames);
-        std::size_t handed = 0;
-        for (; clock->Settled() && handed < waiting.size(); ++handed) {
-            double position = clock->Place(waiting[handed].at, first);
-            if (position >= end) break;
-            synth->Schedule({position, waiting[handed].hz});
-        }
-        waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(handed));
+        HandOverChanges(waiting, *clock, *synth, frames);
         synth->Render(block.data(), frames);
         return block.data();
     }
