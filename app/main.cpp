@@ -2,6 +2,7 @@
 // runs the game, and hands back its exit status.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "computer/player.h"
 #include "platform/cp437.h"
 #include "platform/headless/headless_host.h"
+#include "platform/headless/warm_memory.h"
 #include "platform/host.h"
 #include "platform/program.h"
 #include "rules/game_loop.h"
@@ -60,8 +62,8 @@ int PrintText(const std::string& text) {
     return platform::headless::IncompleteOutput;
 }
 
-int RunHeadless(const CommandLine& line, platform::headless::HeadlessOptions options, const Journal* replay) {
-    options.script = replay ? replay->keys : line.keys;
+int RunHeadless(CommandLine& line, platform::headless::HeadlessOptions options, const Journal* replay) {
+    options.script = replay ? replay->keys : std::move(line.keys);
     options.stateJson = GameStateJson;
     platform::headless::StopRunsOnSignals();
     // A recorded game needs a seed to replay from; without --record the
@@ -111,6 +113,10 @@ int RunInWindow([[maybe_unused]] const CommandLine& line, [[maybe_unused]] const
 int main(int argc, char** argv) {
     CommandLine line;
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // A headless game is over in milliseconds; mapping in its memory at once
+    // is cheaper than page by page.
+    if (std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end())
+        platform::headless::WarmMemory();
     if (std::string error = ParseCommandLine(arguments, line); !error.empty())
         return BadUsageExit(error);
     if (line.help) return PrintText(UsageText());

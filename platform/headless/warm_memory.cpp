@@ -1,0 +1,63 @@
+// Each first touch of a page of fresh memory traps into the kernel, and on a
+// virtual machine such a trap costs tens of microseconds: a whole headless
+// game would spend half its time there (several hundred pages: the display,
+// the text cache, the key script, the board's saved images). Asking the
+// kernel to map a range in one call costs about a microsecond a page.
+#include "platform/headless/warm_memory.h"
+
+#include <cstdlib>   // says whether this is the GNU C library
+
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23   // Linux 5.14; older kernels refuse it and nothing changes
+#endif
+
+extern "C" char __bss_start[];   // set by the linker around the zeroed statics
+extern "C" char _end[];
+
+namespace platform::headless {
+namespace {
+
+// A whole four-player game's heap, key script and text cache included, is
+// about 1.6 MB.
+constexpr std::size_t HeapReserve = std::size_t{2} << 20;
+
+void Populate(const void* from, const void* to) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(from) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(to) + page - 1) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
+}  // namespace
+
+void WarmMemory() {
+    static bool warmed = false;
+    if (warmed) return;
+    warmed = true;
+    Populate(__bss_start, _end);
+    // Large blocks come from the heap too (not from mappings of their own,
+    // fresh each time), and the heap, grown by the reserve, stays grown.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    auto* block = static_cast<char*>(std::malloc(HeapReserve));
+    if (!block) return;
+    Populate(block, block + HeapReserve);
+    std::free(block);
+}
+
+}  // namespace platform::headless
+
+#else
+
+namespace platform::headless {
+void WarmMemory() {}
+}  // namespace platform::headless
+
+#endif

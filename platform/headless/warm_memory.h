@@ -1,0 +1,10 @@
+// Makes the memory a headless run is about to use ready in one go.
+#pragma once
+
+namespace platform::headless {
+
+// Maps in the program's zero-initialised statics (the display's pages) and
+// a heap large enough for a whole game, before the game touches them.
+void WarmMemory();
+
+}  // namespace platform::headless
