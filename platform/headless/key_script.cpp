@@ -72,7 +72,10 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
             continue;
         }
         ScriptKey key;
-        if (c == '{' && i + 1 < text.size() && text[i + 1] == '{') {
+        if (c >= ' ' && c <= '~' && c != '{') {   // most of a script: a plain character
+            key.key.ch = c;
+            ++i;
+        } else if (c == '{' && i + 1 < text.size() && text[i + 1] == '{') {
             key.key.ch = '{';
             i += 2;
         } else if (c == '{') {
@@ -91,7 +94,10 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
             } else if (!ParseCtrlLetter(name, key.key.ch)) {
                 const NamedKey* found = nullptr;
                 for (const auto& named : NamedKeys)
-                    if (named.name == name) found = &named;
+                    if (named.name == name) {
+                        found = &named;
+                        break;
+                    }
                 if (!found) return "unknown key {" + ShownToken(name) + "}";
                 key.key = KeyEvent{found->ch, found->scan};
             }
