@@ -78,14 +78,15 @@ double RenderTone(int hz, double phase, std::uint64_t first, std::span<std::int1
     double starts[Chunk + 1], advances[Chunk];
     auto base = static_cast<double>(first);   // whole numbers, exact far past the largest WAV
     for (std::size_t done = 0; done < out.size(); done += Chunk, base += Chunk) {
-        for (std::size_t k = 0; k <= Chunk; ++k) starts[k] = (base + static_cast<double>(k)) * SampleMs;
+        for (int k = 0; k <= static_cast<int>(Chunk); ++k) starts[k] = (base + k) * SampleMs;
         for (std::size_t k = 0; k < Chunk; ++k) advances[k] = hz * (starts[k + 1] - starts[k]) / 1000.0;
         std::int16_t* samples = out.data() + done;
         const std::size_t n = std::min(Chunk, out.size() - done);
         for (std::size_t k = 0; k < n; ++k) {
-            double after = WrapPhase(phase + advances[k]);
+            double moved = phase + advances[k];
+            double after = WrapPhase(moved);
             bool rising = phase < 0.5;
-            if (after > phase && rising == (after < 0.5))
+            if (moved < 1 && rising == (moved < 0.5))   // not past a half, let alone a cycle
                 samples[k] = rising ? Crest : -Crest;
             else
                 samples[k] = static_cast<std::int16_t>(
