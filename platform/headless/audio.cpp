@@ -26,8 +26,8 @@ namespace {
 constexpr double Amplitude = 0.3 * 32767;
 constexpr double SampleMs = 1000.0 / AudioRate;
 constexpr std::size_t BlockSamples = 1 << 18;
-// 256 KB: few hand-overs between the threads, and the ring of them fits in
-// the cache.
+// A block of the file as it is streamed, 256 KB: few hand-overs between the
+// threads, and the ring of four stays within the cache.
 constexpr std::size_t StreamSamples = 1 << 17;
 constexpr std::uint64_t LargestWav = 0xFFFFFFFFull;   // the RIFF sizes are 32-bit
 constexpr std::uint64_t WavHeaderBytes = 44;
@@ -46,10 +46,11 @@ constexpr long Round(double x) {   // halves away from zero; no branch, the rest
     return whole + static_cast<long>(rest >= 0.5) - static_cast<long>(rest <= -0.5);
 }
 
-// The integral of a square wave of period 1 (+1 for the first half, -1 for
-// the second) from 0 to phase, and the same for a phase already in 0..1.
+// A sample of the full amplitude: the wave's crest or, negated, its trough.
 constexpr std::int16_t Crest = static_cast<std::int16_t>(Round(Amplitude));
 
+// The integral of a square wave of period 1 (+1 for the first half, -1 for
+// the second) from 0 to phase, and the same for a phase already in 0..1.
 double Triangle(double f) { return f < 0.5 ? f : 1.0 - f; }
 double SquareIntegral(double phase) { return Triangle(phase - Floor(phase)); }
 

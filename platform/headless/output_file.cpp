@@ -67,9 +67,10 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 
 // Puts the new file in the old one's place by swapping the two and removing
 // the old one, where the file system can. A plain rename over a file makes
-// ext4 write the new file out to the disk there and then (so that a crash
-// right after cannot leave it empty): for a large WAV that is longer than
-// writing it. False when nothing was done, for rename to do it.
+// ext4 start writing the new file out to the disk within the rename (its
+// guard for programs that replace files without syncing them): for a game's
+// WAV that takes longer than writing it did. False when nothing was done,
+// for rename to do it.
 bool ReplaceWith(const std::string& temporary, const std::string& target) {
 #ifdef RENAME_EXCHANGE
     struct stat info;
