@@ -248,20 +248,42 @@ TEST(Audio, SilenceSkippedInBlocksMatchesSampleBySample) {
         std::vector<std::int16_t> streamed = RenderSpeaker(events, end);
         EXPECT_TRUE(streamed == RenderSampleBySample(events, end)) << end;
     }
-    // Streamed as file bytes from the second thread: the same, little-endian.
-    const std::vector<std::int16_t> expected = RenderSampleBySample(events, 20000);
-    std::string bytes;
-    EXPECT_TRUE(StreamSpeaker(events, 20000, [&](std::string_view block) {
-        bytes += block;
-        return true;
-    }));
-    ASSERT_EQ(bytes.size(), expected.size() * 2);
-    for (std::size_t s = 0; s < expected.size(); ++s)
-        ASSERT_EQ(Little(bytes, 2 * s, 2), static_cast<std::uint16_t>(expected[s])) << s;
+    // Streamed as file bytes: the same, little-endian, whether the sound
+    // fits in one block (rendered on this thread) or takes many (a second).
+    for (double end : {1000.0, 20000.0}) {
+        const std::vector<std::int16_t> expected = RenderSampleBySample(events, end);
+        std::string bytes;
+        EXPECT_TRUE(StreamSpeaker(events, end, [&](std::string_view block) {
+            bytes += block;
+            return true;
+        }));
+        ASSERT_EQ(bytes.size(), expected.size() * 2) << end;
+        for (std::size_t s = 0; s < expected.size(); ++s)
+            ASSERT_EQ(Little(bytes, 2 * s, 2), static_cast<std::uint16_t>(expected[s])) << end << " " << s;
+    }
     // Told to stop, both threads stop.
     std::size_t blocks = 0;
     EXPECT_FALSE(StreamSpeaker(events, 20000, [&](std::string_view) { return ++blocks < 2; }));
     EXPECT_EQ(blocks, 2u);
+}
+
+// A steady tone is worked out a chunk of samples at a time, its crests
+// without arithmetic: at every pitch, from the lowest to past the sample
+// rate, and late enough in a game for the sample times to be rounded
+// coarsely, it must still match sample by sample.
+TEST(Audio, TonesAtEveryPitchMatchSampleBySample) {
+    constexpr double SampleMs = 1000.0 / AudioRate;
+    std::vector<std::pair<double, int>> events;
+    std::vector<int> pitches = {19, 250, 22050, 44100, 88200};   // and the halves and wholes of the rate
+    for (int hz = 20; hz < 60000; hz += 97) pitches.push_back(hz);
+    double at = 100000;
+    for (int hz : pitches) {
+        events.emplace_back(at, hz);
+        at += 20 + 0.37 * SampleMs;   // ends inside a sample too
+    }
+    events.emplace_back(at, 0);
+    const double end = at + 10;
+    EXPECT_TRUE(RenderSpeaker(events, end) == RenderSampleBySample(events, end));
 }
 
 // A nearly full disk: whatever the point where writing fails, the file keeps
@@ -310,6 +332,32 @@ TEST(Outputs, AFailedWriteLeavesTheOldFileAndNothingElse) {
     std::string error;
     OutputFile::Open(path, error)->Write(data);
     EXPECT_EQ(ReadFile(path), "old");
+    fs::remove_all(dir);
+}
+
+// An output replacing a file keeps the file's permissions, and a link to a
+// file is written through: the link stays, nothing else is left beside them.
+TEST(Outputs, AReplacedFileKeepsItsModeAndLinks) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("zabro_replace_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "real.wav") << "old";
+    fs::permissions(dir / "real.wav", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.wav", dir / "link.wav");
+    for (const char* name : {"real.wav", "link.wav"}) {
+        std::string error;
+        std::unique_ptr<OutputFile> file = OutputFile::Open((dir / name).string(), error);
+        ASSERT_TRUE(file) << error;
+        file->Write(std::string("new by ") + name);
+        ASSERT_TRUE(file->Commit()) << file->Reason();
+        EXPECT_EQ(ReadFile((dir / "real.wav").string()), std::string("new by ") + name);
+        EXPECT_TRUE(fs::is_symlink(dir / "link.wav")) << name;
+        EXPECT_EQ(fs::status(dir / "real.wav").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+            << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2) << name;
+    }
     fs::remove_all(dir);
 }
 

@@ -6,15 +6,17 @@
 // A game's audio is mostly silence between the tones (the waits for keys), so
 // a silent stretch is handed over as zeros without working out each sample,
 // and the file is written as it is rendered, a block at a time.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cmath>
-#include <cstring>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <thread>
 
 #include "platform/headless/headless_host.h"
 
@@ -23,7 +25,10 @@ namespace {
 
 constexpr double Amplitude = 0.3 * 32767;
 constexpr double SampleMs = 1000.0 / AudioRate;
-constexpr std::size_t BlockSamples = 1 << 18;   // 512 KB: few hand-overs between the threads
+constexpr std::size_t BlockSamples = 1 << 18;
+// A block of the file as it is streamed, 256 KB: few hand-overs between the
+// threads, and the ring of four stays within the cache.
+constexpr std::size_t StreamSamples = 1 << 17;
 constexpr std::uint64_t LargestWav = 0xFFFFFFFFull;   // the RIFF sizes are 32-bit
 constexpr std::uint64_t WavHeaderBytes = 44;
 
@@ -35,11 +40,14 @@ double Floor(double x) {
     return whole > x ? whole - 1 : whole;
 }
 
-long Round(double x) {   // halves away from zero; no branch, the rest is noise
+constexpr long Round(double x) {   // halves away from zero; no branch, the rest is noise
     auto whole = static_cast<long>(x);
     double rest = x - static_cast<double>(whole);   // exact
     return whole + static_cast<long>(rest >= 0.5) - static_cast<long>(rest <= -0.5);
 }
+
+// A sample of the full amplitude: the wave's crest or, negated, its trough.
+constexpr std::int16_t Crest = static_cast<std::int16_t>(Round(Amplitude));
 
 // The integral of a square wave of period 1 (+1 for the first half, -1 for
 // the second) from 0 to phase, and the same for a phase already in 0..1.
@@ -60,15 +68,32 @@ void PutLE(std::string& out, std::uint32_t value, int bytes) {
 // Samples first.. of one tone with no change inside them: the general step
 // of RenderSpeaker for one span from the sample's start to its end, the area
 // starting at 0. Returns the phase after them.
+//
+// Only the phase runs from sample to sample; the rest is worked out a chunk
+// of samples at a time, side by side. A sample with no edge of the wave
+// inside it (both ends in one half of a cycle) averages to the full
+// amplitude within a few millionths, whatever the rounding on the way: it is
+// the crest without the two divisions.
 double RenderTone(int hz, double phase, std::uint64_t first, std::span<std::int16_t> out) {
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        std::uint64_t s = first + k;
-        double from = s * SampleMs, to = (s + 1) * SampleMs;
-        double advance = hz * (to - from) / 1000.0;
-        double after = WrapPhase(phase + advance);
-        double area = (Triangle(after) - Triangle(phase)) * 1000.0 / hz;
-        phase = after;
-        out[k] = static_cast<std::int16_t>(Round(area / SampleMs * Amplitude));
+    constexpr std::size_t Chunk = 64;
+    double starts[Chunk + 1], advances[Chunk];
+    auto base = static_cast<double>(first);   // whole numbers, exact far past the largest WAV
+    for (std::size_t done = 0; done < out.size(); done += Chunk, base += Chunk) {
+        for (int k = 0; k <= static_cast<int>(Chunk); ++k) starts[k] = (base + k) * SampleMs;
+        for (std::size_t k = 0; k < Chunk; ++k) advances[k] = hz * (starts[k + 1] - starts[k]) / 1000.0;
+        std::int16_t* samples = out.data() + done;
+        const std::size_t n = std::min(Chunk, out.size() - done);
+        for (std::size_t k = 0; k < n; ++k) {
+            double moved = phase + advances[k];
+            double after = WrapPhase(moved);
+            bool rising = phase < 0.5;
+            if (moved < 1 && rising == (moved < 0.5))   // not past a half, let alone a cycle
+                samples[k] = rising ? Crest : -Crest;
+            else
+                samples[k] = static_cast<std::int16_t>(
+                    Round((Triangle(after) - Triangle(phase)) * 1000.0 / hz / SampleMs * Amplitude));
+            phase = after;
+        }
     }
     return phase;
 }
@@ -91,15 +116,22 @@ std::uint64_t AudioSamples(double endMs) {
     return static_cast<std::uint64_t>(std::ceil(std::max(0.0, endMs) * AudioRate / 1000.0));
 }
 
-bool RenderSpeaker(const std::vector<std::pair<double, int>>& events, double endMs,
-                   const std::function<bool(std::span<const std::int16_t>)>& block) {
+namespace {
+
+// Renders the timeline into blocks the caller lends: `into` first, then
+// whatever handOver(full, more) returns for each block it is given, full or,
+// at the end (more false), the last one, perhaps shorter. An empty block
+// back stops the rendering. False when stopped.
+template <typename HandOver>
+bool RenderInto(const std::vector<std::pair<double, int>>& events, double endMs, std::span<std::int16_t> into,
+                HandOver&& handOver) {
     const std::uint64_t count = AudioSamples(endMs);
-    std::vector<std::int16_t> samples(BlockSamples);
     std::size_t filled = 0;
-    auto handOver = [&] {
-        bool go = block(std::span<const std::int16_t>(samples.data(), filled));
+    auto full = [&] {
+        if (filled < into.size()) return true;
+        into = handOver(into, true);
         filled = 0;
-        return go;
+        return !into.empty();
     };
     double phase = 0;   // in cycles, kept in 0..1
     int hz = 0;
@@ -109,23 +141,16 @@ bool RenderSpeaker(const std::vector<std::pair<double, int>>& events, double end
         while (next < events.size() && events[next].first <= t) hz = events[next++].second;
         // Up to the next change every sample is alike: silence, or one tone.
         std::uint64_t last = next < events.size() ? FirstSampleReaching(events[next].first, s, count) : count;
-        if (last > s && hz <= 0) {
-            while (s < last) {
-                auto zeros = static_cast<std::size_t>(std::min<std::uint64_t>(last - s, BlockSamples - filled));
-                std::fill_n(samples.begin() + static_cast<std::ptrdiff_t>(filled), zeros, 0);
-                filled += zeros;
-                s += zeros;
-                if (filled == BlockSamples && !handOver()) return false;
-            }
-            continue;
-        }
         if (last > s) {
             while (s < last) {
-                auto run = static_cast<std::size_t>(std::min<std::uint64_t>(last - s, BlockSamples - filled));
-                phase = RenderTone(hz, phase, s, std::span(samples).subspan(filled, run));
+                auto run = static_cast<std::size_t>(std::min<std::uint64_t>(last - s, into.size() - filled));
+                if (hz <= 0)
+                    std::fill_n(into.begin() + static_cast<std::ptrdiff_t>(filled), run, 0);
+                else
+                    phase = RenderTone(hz, phase, s, into.subspan(filled, run));
                 s += run;
                 filled += run;
-                if (filled == BlockSamples && !handOver()) return false;
+                if (!full()) return false;
             }
             continue;
         }
@@ -142,11 +167,60 @@ bool RenderSpeaker(const std::vector<std::pair<double, int>>& events, double end
             }
             t = until;
         }
-        samples[filled++] = static_cast<std::int16_t>(Round(area / SampleMs * Amplitude));
+        into[filled++] = static_cast<std::int16_t>(Round(area / SampleMs * Amplitude));
         ++s;
-        if (filled == BlockSamples && !handOver()) return false;
+        if (!full()) return false;
     }
-    return filled == 0 || handOver();
+    return filled == 0 || !handOver(into.first(filled), false).empty();
+}
+
+// Memory whose pages are all there from the start. Touched page by page, each
+// would fault on its first use, and a fault costs more than filling the page.
+class Pages {
+public:
+    explicit Pages(std::size_t bytes) : bytes_(bytes) {
+#ifdef MAP_POPULATE
+        void* at = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (at != MAP_FAILED) {
+            data_ = static_cast<std::byte*>(at);
+            return;
+        }
+#endif
+        fallback_ = std::make_unique<std::byte[]>(bytes);
+        data_ = fallback_.get();
+    }
+    ~Pages() {
+        if (!fallback_) munmap(data_, bytes_);
+    }
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
+    std::byte* Data() const { return data_; }
+
+private:
+    std::size_t bytes_;
+    std::byte* data_ = nullptr;
+    std::unique_ptr<std::byte[]> fallback_;
+};
+
+// The samples of a block as the file's little-endian bytes, in place.
+std::string_view AsFileBytes(std::span<std::int16_t> samples) {
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::int16_t& sample : samples) {
+            auto bits = static_cast<std::uint16_t>(sample);
+            sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits << 8 | bits >> 8));
+        }
+    }
+    return {reinterpret_cast<const char*>(samples.data()), samples.size_bytes()};
+}
+
+}  // namespace
+
+bool RenderSpeaker(const std::vector<std::pair<double, int>>& events, double endMs,
+                   const std::function<bool(std::span<const std::int16_t>)>& block) {
+    std::vector<std::int16_t> samples(BlockSamples);
+    return RenderInto(events, endMs, samples, [&](std::span<std::int16_t> full, bool) {
+        return block(full) ? std::span<std::int16_t>(samples) : std::span<std::int16_t>();
+    });
 }
 
 std::vector<std::int16_t> RenderSpeaker(const std::vector<std::pair<double, int>>& events,
@@ -159,57 +233,57 @@ std::vector<std::int16_t> RenderSpeaker(const std::vector<std::pair<double, int>
     return all;
 }
 
+// The renderer fills the blocks of a ring in turn, the writer writes them in
+// the same order; a block is filled again only once written. Sound that fits
+// in one block is rendered and written on this thread alone.
 bool StreamSpeaker(const std::vector<std::pair<double, int>>& events, double endMs,
                    const std::function<bool(std::string_view bytes)>& write) {
-    constexpr std::size_t MostWaiting = 4;   // blocks rendered ahead of the writer
+    constexpr std::size_t Ring = 4;
+    const std::uint64_t count = AudioSamples(endMs);
+    Pages pages(std::min<std::uint64_t>(count, Ring * StreamSamples) * sizeof(std::int16_t));
+    auto block = [&](std::size_t k) {
+        return std::span<std::int16_t>(reinterpret_cast<std::int16_t*>(pages.Data()) + k % Ring * StreamSamples,
+                                       StreamSamples);
+    };
+    if (count <= StreamSamples) {
+        return RenderInto(events, endMs, block(0).first(static_cast<std::size_t>(count)),
+                          [&](std::span<std::int16_t> full, bool) {
+                              return write(AsFileBytes(full)) ? full : std::span<std::int16_t>();
+                          });
+    }
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<std::string> waiting;
-    std::vector<std::string> spare;
-    bool rendered = false, stopped = false, whole = true;
+    std::size_t sizes[Ring] = {};
+    std::size_t rendered = 0, written = 0;   // blocks so far
+    bool finished = false, stopped = false, whole = true;
     std::thread renderer([&] {
-        bool done = RenderSpeaker(events, endMs, [&](std::span<const std::int16_t> block) {
+        bool done = RenderInto(events, endMs, block(0), [&](std::span<std::int16_t> full, bool more) {
+            AsFileBytes(full);
             std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return waiting.size() < MostWaiting || stopped; });
-            if (stopped) return false;
-            std::string bytes;
-            if (!spare.empty()) bytes = std::move(spare.back()), spare.pop_back();
-            hold.unlock();
-            bytes.resize(block.size() * 2);
-            if constexpr (std::endian::native == std::endian::little) {   // the file's order already
-                std::memcpy(bytes.data(), block.data(), bytes.size());
-            } else {
-                for (std::size_t k = 0; k < block.size(); ++k) {
-                    auto sample = static_cast<std::uint16_t>(block[k]);
-                    bytes[2 * k] = static_cast<char>(sample & 0xFF);
-                    bytes[2 * k + 1] = static_cast<char>(sample >> 8);
-                }
-            }
-            hold.lock();
-            waiting.push_back(std::move(bytes));
-            changed.notify_all();
-            return true;
+            sizes[rendered % Ring] = full.size();
+            ++rendered;
+            changed.notify_one();
+            if (more) changed.wait(hold, [&] { return rendered - written < Ring || stopped; });
+            return stopped ? std::span<std::int16_t>() : block(rendered);
         });
         std::lock_guard<std::mutex> hold(lock);
-        rendered = true;
+        finished = true;
         whole = whole && done;
-        changed.notify_all();
+        changed.notify_one();
     });
     for (;;) {
         std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return !waiting.empty() || rendered; });
-        if (waiting.empty()) break;
-        std::string bytes = std::move(waiting.front());
-        waiting.pop_front();
-        changed.notify_all();
+        changed.wait(hold, [&] { return written < rendered || finished; });
+        if (written == rendered) break;
+        std::span<std::int16_t> full = block(written).first(sizes[written % Ring]);
         hold.unlock();
-        bool go = write(bytes);
+        bool go = write({reinterpret_cast<const char*>(full.data()), full.size_bytes()});
         hold.lock();
-        spare.push_back(std::move(bytes));
+        ++written;
+        changed.notify_one();
         if (!go) {
             stopped = true;
             whole = false;
-            changed.notify_all();
             break;
         }
     }

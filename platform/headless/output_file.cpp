@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -62,6 +63,25 @@ int WriteAll(int fd, const char* data, std::size_t size) {
         bytesWritten += static_cast<std::uint64_t>(done);
     }
     return 0;
+}
+
+// Puts the new file in the old one's place by swapping the two and removing
+// the old one, where the file system can. A plain rename over a file makes
+// ext4 start writing the new file out to the disk within the rename (its
+// guard for programs that replace files without syncing them): for a game's
+// WAV that takes longer than writing it did. False when nothing was done,
+// for rename to do it.
+bool ReplaceWith(const std::string& temporary, const std::string& target) {
+#ifdef RENAME_EXCHANGE
+    struct stat info;
+    if (lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) return false;
+    ::unlink(temporary.c_str());
+    return true;
+#else
+    (void)temporary, (void)target;
+    return false;
+#endif
 }
 
 mode_t CreationMode() {
@@ -142,7 +162,7 @@ bool OutputFile::Commit() {
     }
     fd_ = -1;
     if (!temporary_.empty()) {
-        if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        if (!failed_ && !ReplaceWith(temporary_, target_) && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
             failed_ = true;
             error_ = errno;
         }
