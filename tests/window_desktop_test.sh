@@ -9,7 +9,9 @@
 #   - the window size and place are remembered; a broken settings file is
 #     ignored with one line and written afresh; headless runs touch none;
 #   - a window destroyed by another program ends the game like a close:
-#     status 0 and the closing text on stdout.
+#     status 0 and the closing text on stdout;
+#   - the speaker reaches the sound card: a name typed too long beeps into
+#     SDL's disk driver's file.
 # HOME and XDG_* point into a temporary folder. Exits 77 (skipped) with the
 # reason where Xvfb, xdotool, xprop or ImageMagick is missing.
 #
@@ -40,7 +42,7 @@ settings="$XDG_CONFIG_HOME/zabro/settings.ini"
 
 # start [options]: runs the game in the background; sets pid and window.
 start() {
-  SDL_AUDIODRIVER=dummy "$zabro" --seed 5 "$@" >"$work/out" 2>"$work/err" &
+  SDL_AUDIODRIVER="${audio:-dummy}" "$zabro" --seed 5 "$@" >"$work/out" 2>"$work/err" &
   pid=$!
   window=""
   for _ in $(seq 100); do
@@ -168,6 +170,15 @@ finish
 [ "$status" -eq 0 ] || { fail "the game ended with status $status after its window was destroyed"; cat "$work/err"; }
 grep -q 'Thank You for playing' "$work/out" || fail "no closing text on stdout after the window was destroyed"
 grep -q 'BadWindow' "$work/err" && fail "an X error reached stderr"
+
+# --- the speaker ------------------------------------------------------------
+# The disk driver writes what the card plays; silence is all zero bytes.
+audio=disk SDL_DISKAUDIOFILE="$work/sound.raw" start --scale 1
+xdotool type --delay 30 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
+sleep 0.5
+quit
+[ "$(tr -d '\0' <"$work/sound.raw" 2>/dev/null | head -c 1 | wc -c)" -eq 1 ] ||
+  { fail "a name typed too long was not heard"; cat "$work/err"; }
 
 exit $((failures > 0))
 INNER

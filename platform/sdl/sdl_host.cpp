@@ -140,6 +140,7 @@ public:
     }
 
     void PollEvents() override {
+        if (!firstFrameShown_) ShowIfChanged();   // as in Serve
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
         CheckLayout();
@@ -172,7 +173,11 @@ public:
 
 private:
     // Everything that is waiting, without blocking: events, then the picture.
+    // The very first picture goes up before the events: handling the window's
+    // first events asks the X server several questions, none of which the
+    // picture needs.
     void Serve() {
+        if (!firstFrameShown_) ShowIfChanged();
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
         CheckLayout();
@@ -447,12 +452,17 @@ private:
     }
 
     // What the window can do without until its first picture is up: the
-    // smallest size to keep to, and the enlarged picture (the first frame
-    // shows the picture directly, the frame after it as ever after).
+    // smallest size to keep to, the enlarged picture (the first frame shows
+    // the picture directly, the frame after it as ever after), the icons,
+    // the title with its dash, and the sound card, which may take a tenth of
+    // a second to find out there is none.
     void FinishStartUp() {
         firstFrameShown_ = true;
         SDL_SetWindowMinimumSize(window_, LogicalWidth / 2, LogicalHeight / 2);
         Present();
+        SetWindowIcons(window_);
+        SetWindowTitle(window_, WindowTitle, PlainWindowTitle);
+        speaker_.Open();
     }
 
     // The visible picture into the texture: palette indices to EGA colours.
@@ -662,7 +672,9 @@ bool SdlHost::Open(const Options& options) {
     const Placement placement = PlaceWindow(options);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (placement.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(WindowTitle, placement.x, placement.y, placement.size.w,
+    // SDL cannot put the dash in the title in every locale: the plain title
+    // until the first frame is up (see FinishStartUp).
+    window_ = SDL_CreateWindow(PlainWindowTitle, placement.x, placement.y, placement.size.w,
                                placement.size.h, flags);
     if (window_) {
         openedSize_ = placement.size;
@@ -680,8 +692,6 @@ bool SdlHost::Open(const Options& options) {
     // Only now: making the renderer may have put a new window in place of
     // the first.
     WatchForForeignClose(window_);
-    SetWindowIcons(window_);
-    SetWindowTitle(window_, WindowTitle, PlainWindowTitle);
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
         targetsSupported_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
@@ -693,9 +703,8 @@ bool SdlHost::Open(const Options& options) {
         LayOutAnew();
     }
     SDL_StartTextInput();
-    speaker_.Open();
     // Nothing is shown until the game has drawn: no black frame before the
-    // title.
+    // title. The rest of the start waits for that first frame.
     return true;
 }
 

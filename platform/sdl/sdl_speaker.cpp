@@ -41,6 +41,7 @@ struct SdlSpeaker::State {
     double lastStamp = 0;
     int lastHz = 0;
     bool held = false;  // the game thread holds the device's lock
+    int hzBeforeOpen = 0;  // the tone asked for while the card was not open
     std::atomic<bool> clockStalled{false};  // set when the hold ends
 
     // The audio thread's own once the device runs.
@@ -109,13 +110,17 @@ bool SdlSpeaker::Open() {
     state_->device = device;
     state_->lastStamp = state_->now();  // the first rest a full rest after opening
     SDL_PauseAudioDevice(device, 0);
+    if (state_->hzBeforeOpen != 0) Change(state_->hzBeforeOpen, state_->now());
     return true;
 }
 
 void SdlSpeaker::Change(int hz, double at) {
     State& s = *state_;
-    if (s.device == 0) return;
     if (hz < SpeakerSynth::LowestHz || hz > SpeakerSynth::HighestHz) hz = 0;
+    if (s.device == 0) {
+        s.hzBeforeOpen = hz;
+        return;
+    }
     if (hz == 0 && s.lastHz == 0) return;  // silent already; let a resting card rest
     double stamp = s.spacing.Next(at);
     s.lastStamp = stamp;

@@ -16,6 +16,7 @@ public:
     SdlSpeaker& operator=(const SdlSpeaker&) = delete;
 
     // Opens the sound card; false (after one line on stderr) when there is none.
+    // A tone asked for before, and not yet ended, starts now.
     bool Open();
     void Change(int hz, double at);  // hz 0: silent
     // While silent the sound card's thread still wakes every few ms to play
