@@ -2,8 +2,10 @@
 // written, so a bad call leaves no traces behind.
 #include "app/command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,11 +42,19 @@ bool ReadKeyFile(const std::string& path, std::string& text, std::string& error)
     std::FILE* file = fromInput ? stdin : std::fopen(path.c_str(), "rb");
     bool ok = file != nullptr;
     if (ok) {
-        char buffer[1 << 16];
+        // Read straight into the text, sized once where the file tells its size.
+        struct stat info;
+        if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+            text.reserve(text.size() + std::min<std::size_t>(static_cast<std::size_t>(info.st_size), LargestKeyScript) + 1);
+        constexpr std::size_t Chunk = 1 << 16;
         std::size_t got;
-        while (text.size() <= LargestKeyScript &&
-               (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, got);
+        do {
+            const std::size_t at = text.size();
+            const std::size_t room = text.capacity() - at;
+            text.resize(at + (room > 0 ? room : Chunk));
+            got = std::fread(text.data() + at, 1, text.size() - at, file);
+            text.resize(at + got);
+        } while (got > 0 && text.size() <= LargestKeyScript);
         ok = !std::ferror(file);   // a directory opens but does not read
     }
     if (!ok) error = "cannot read key file '" + path + "': " + std::strerror(errno);

@@ -35,13 +35,17 @@ void Populate(const void* from, const void* to) {
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
+// The statics first of all, before the constructors of the drawing code
+// touch them: every run that draws (and the window too) uses the display's
+// pages.
+[[gnu::constructor(101)]] void WarmStatics() { Populate(__bss_start, _end); }
+
 }  // namespace
 
 void WarmMemory() {
     static bool warmed = false;
     if (warmed) return;
     warmed = true;
-    Populate(__bss_start, _end);
     // Large blocks come from the heap too (not from mappings of their own,
     // fresh each time), and the heap, grown by the reserve, stays grown.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
