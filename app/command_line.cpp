@@ -208,8 +208,9 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         std::string error;
         if (!ReadKeyFile(*keysFile, script, error)) return error;
     }
-    if (std::string error = platform::headless::ParseKeyScript(script, line.keys); !error.empty())
+    if (std::string error = platform::headless::CheckKeyScript(script); !error.empty())
         return "bad key script: " + error;
+    line.keyScript = std::move(script);
     return {};
 }
 

@@ -63,7 +63,8 @@ int PrintText(const std::string& text) {
 }
 
 int RunHeadless(CommandLine& line, platform::headless::HeadlessOptions options, const Journal* replay) {
-    options.script = replay ? replay->keys : std::move(line.keys);
+    if (replay) options.script = replay->keys;
+    else options.checkedScript = std::move(line.keyScript);
     options.stateJson = GameStateJson;
     platform::headless::StopRunsOnSignals();
     // A recorded game needs a seed to replay from; without --record the

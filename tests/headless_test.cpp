@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/headless/headless_host.h"
+#include "platform/headless/key_feed.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/output_file.h"
 #include "platform/headless/session.h"
@@ -81,6 +82,46 @@ TEST(KeyScript, ParsesEveryNotation) {
     }
 }
 
+// A long script is read a slice of keys at a time: an {ahead}, a remark or a
+// line end at the edge of a slice must come out as from the whole script.
+TEST(KeyScript, ReadInSlicesAsWhole) {
+    const std::string script = "\xEF\xBB\xBF" "ab{ahead}c\n{# a remark}{Enter}{ahead}{F2}d\r\n{{e{# end}\n";
+    std::vector<ScriptKey> whole;
+    ASSERT_EQ(ParseKeyScript(script, whole), "");
+    ASSERT_EQ(Describe(whole), "97 98 ^99 13 ^0:60 100 123 101");
+    for (std::size_t most = 1; most <= whole.size() + 1; ++most) {
+        KeyScriptReader reader(script);
+        std::vector<ScriptKey> keys;
+        while (!reader.Done()) ASSERT_EQ(reader.Read(keys, most), "") << most;
+        EXPECT_EQ(Describe(keys), Describe(whole)) << most;
+    }
+}
+
+// The keys a headless run presses, from a checked script's text or from its
+// keys parsed beforehand, over more keys than one slice of the text holds.
+TEST(KeyScript, AFeedFromTheTextPressesTheParsedKeys) {
+    std::string script = "{ahead}a";
+    for (int k = 0; k < 300; ++k) script += k % 7 == 0 ? "{ahead}x" : k % 11 == 0 ? "{Enter}\n" : "y";
+    std::vector<ScriptKey> parsed;
+    ASSERT_EQ(ParseKeyScript(script, parsed), "");
+    ASSERT_EQ(CheckKeyScript(script), "");
+    auto pressed = [](auto keys) {
+        platform::Keys().clear();
+        KeyFeed feed(std::move(keys));   // presses a first key typed ahead at once
+        std::string typed;
+        while (!feed.Empty() || !platform::Keys().empty()) {
+            if (platform::Keys().empty()) feed.Press();
+            typed += platform::Keys().front().ch;
+            platform::Keys().pop_front();
+            feed.KeyWasRead();
+        }
+        return typed;
+    };
+    const std::string fromKeys = pressed(parsed);
+    EXPECT_EQ(pressed(script), fromKeys);
+    EXPECT_EQ(fromKeys.size(), parsed.size());
+}
+
 TEST(KeyScript, RefusesWhatIsNotAKey) {
     struct Case {
         const char* script;
@@ -103,9 +144,15 @@ TEST(KeyScript, RefusesWhatIsNotAKey) {
     for (const Case& c : cases) {
         std::vector<ScriptKey> keys;
         EXPECT_EQ(ParseKeyScript(c.script, keys), c.error) << c.script;
+        EXPECT_EQ(CheckKeyScript(c.script), c.error) << c.script;
     }
     std::vector<ScriptKey> keys;   // a NUL would read as the start of an extended key
     EXPECT_EQ(ParseKeyScript(std::string_view("a\0b", 3), keys), "character U+0000 has no key code");
+    EXPECT_EQ(CheckKeyScript(std::string_view("a\0b", 3)), "character U+0000 has no key code");
+    // A mistake far beyond the keys of one slice is still found.
+    std::string longScript(20000, 'x');
+    longScript += "{Nope}";
+    EXPECT_EQ(CheckKeyScript(longScript), "unknown key {Nope}");
     EXPECT_THROW(Session("{Nope}"), std::invalid_argument);
 }
 

@@ -64,7 +64,9 @@ std::string FormatTime(double ms) {
 }
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
-    : options_(std::move(options)), keys_(std::move(options_.script)) {
+    : options_(std::move(options)),
+      keys_(options_.checkedScript.empty() ? KeyFeed(std::move(options_.script))
+                                           : KeyFeed(std::move(options_.checkedScript))) {
     if (options_.recordSpeaker) speaker_.swap(spareTimeline);
     // Without a reader the drawing code need not build its trace lines at all.
     if (options_.trace || options_.traceLine)

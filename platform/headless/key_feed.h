@@ -5,6 +5,8 @@
 // script: the headless runner, resuming and replaying journals.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/headless/key_script.h"
@@ -18,15 +20,21 @@ inline constexpr int PollsThatMeanWaiting = 1000;
 
 class KeyFeed {
 public:
-    explicit KeyFeed(std::vector<ScriptKey> keys) : keys_(std::move(keys)) {
-        if (!keys_.empty() && keys_[0].ahead && !keys_[0].isBreak) Keys().push_back(keys_[next_++].key);
+    explicit KeyFeed(std::vector<ScriptKey> keys) : keys_(std::move(keys)) { Start(); }
+    // A script already checked whole (CheckKeyScript), its keys taken from
+    // the text as they are needed: a script may hold far more keys than the
+    // game reads.
+    explicit KeyFeed(std::string checkedScript)
+        : text_(std::make_unique<std::string>(std::move(checkedScript))), reader_(*text_) {
+        Refill();
+        Start();
     }
 
     bool Empty() const { return next_ >= keys_.size(); }
     // Presses the next key (Ctrl-Break ends the program); one must be left.
     void Press() {
         idlePolls_ = 0;
-        const ScriptKey& key = keys_[next_++];
+        const ScriptKey key = Take();
         if (key.isBreak) Break();
         Keys().push_back(key.key);
     }
@@ -46,9 +54,29 @@ public:
     }
 
 private:
+    static constexpr std::size_t Slice = 256;
+
+    void Start() {
+        if (!keys_.empty() && keys_[0].ahead && !keys_[0].isBreak) Keys().push_back(Take().key);
+    }
+    ScriptKey Take() {
+        const ScriptKey key = keys_[next_++];
+        if (Empty()) Refill();
+        return key;
+    }
+    // The next slice of a script's keys, once the last is used up.
+    void Refill() {
+        if (!text_) return;
+        keys_.clear();
+        next_ = 0;
+        while (keys_.empty() && !reader_.Done()) reader_.Read(keys_, Slice);
+    }
+
     std::vector<ScriptKey> keys_;
     std::size_t next_ = 0;
     int idlePolls_ = 0;
+    std::unique_ptr<std::string> text_;   // stays in place when the feed moves
+    KeyScriptReader reader_{std::string_view()};
 };
 
 }  // namespace platform::headless

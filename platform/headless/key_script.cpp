@@ -59,13 +59,17 @@ long DecodeUtf8(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
-std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) {
-    keys.clear();
-    bool ahead = false;
-    std::size_t i = 0;
+KeyScriptReader::KeyScriptReader(std::string_view text) : text_(text) {
     // Some editors begin a UTF-8 file with a byte-order mark; it is no key.
-    if (text.starts_with("\xEF\xBB\xBF")) i = 3;
-    while (i < text.size()) {
+    if (text_.starts_with("\xEF\xBB\xBF")) i_ = 3;
+}
+
+std::string KeyScriptReader::Read(std::vector<ScriptKey>& keys, std::size_t most) {
+    const std::string_view text = text_;
+    std::size_t i = i_;
+    const std::size_t until = keys.size() + most < keys.size() ? SIZE_MAX : keys.size() + most;
+    std::string error;
+    while (i < text.size() && keys.size() < until) {
         char c = text[i];
         if (c == '\n' || c == '\r') {   // line ends only lay the script out
             ++i;
@@ -80,13 +84,19 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
             i += 2;
         } else if (c == '{') {
             std::size_t close = text.find('}', i);
-            if (close == std::string_view::npos) return "'{' without a closing '}'";
+            if (close == std::string_view::npos) {
+                error = "'{' without a closing '}'";
+                break;
+            }
             std::string_view name = text.substr(i + 1, close - i - 1);
             i = close + 1;
             if (name.starts_with('#')) continue;   // a remark
             if (name == "ahead") {
-                if (ahead) return "{ahead} twice before one key";
-                ahead = true;
+                if (ahead_) {
+                    error = "{ahead} twice before one key";
+                    break;
+                }
+                ahead_ = true;
                 continue;
             }
             if (name == "Break") {
@@ -98,27 +108,54 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
                         found = &named;
                         break;
                     }
-                if (!found) return "unknown key {" + ShownToken(name) + "}";
+                if (!found) {
+                    error = "unknown key {" + ShownToken(name) + "}";
+                    break;
+                }
                 key.key = KeyEvent{found->ch, found->scan};
             }
         } else {
             long code = DecodeUtf8(text, i);
-            if (code < 0) return "not valid UTF-8";
+            if (code < 0) {
+                error = "not valid UTF-8";
+                break;
+            }
             // A character types its byte of the PC character set, as a key
             // of the window does: é is 130 (and a trace shows it as \u0082).
             const int byte = Cp437FromUnicode(static_cast<char32_t>(code));
             if (byte <= 0) {   // 0 would read as an extended key
                 char hex[16];
                 std::snprintf(hex, sizeof hex, "U+%04lX", code);
-                return "character " + std::string(hex) + " has no key code";
+                error = "character " + std::string(hex) + " has no key code";
+                break;
             }
             key.key.ch = static_cast<char>(byte);
         }
-        key.ahead = ahead;
-        ahead = false;
+        key.ahead = ahead_;
+        ahead_ = false;
         keys.push_back(key);
     }
-    if (ahead) return "{ahead} at the end, with no key after it";
+    i_ = i;
+    if (error.empty() && Done() && ahead_) error = "{ahead} at the end, with no key after it";
+    if (!error.empty()) i_ = text.size();   // nothing more is read after a mistake
+    return error;
+}
+
+std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) {
+    keys.clear();
+    KeyScriptReader reader(text);
+    return reader.Read(keys, SIZE_MAX);
+}
+
+std::string CheckKeyScript(std::string_view text) {
+    // In slices, so that a long script is never held as keys.
+    std::vector<ScriptKey> slice;
+    slice.reserve(4096);
+    KeyScriptReader reader(text);
+    while (!reader.Done()) {
+        slice.clear();
+        if (std::string error = reader.Read(slice, 4096); !error.empty()) return error;
+    }
     return {};
 }
 

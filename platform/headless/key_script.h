@@ -20,6 +20,24 @@ struct ScriptKey {
 // Parses a UTF-8 key script into keys; returns what is wrong, or "" when good.
 // {# ...} is a remark and no key.
 std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys);
+// What ParseKeyScript would say of the script, without keeping its keys.
+std::string CheckKeyScript(std::string_view text);
+
+// Takes a script's keys a few at a time, for a script far longer than the
+// game it plays (the text must outlive the reader).
+class KeyScriptReader {
+public:
+    explicit KeyScriptReader(std::string_view text);
+    // Appends up to `most` keys; returns what is wrong, or "". After a
+    // mistake the reader is done.
+    std::string Read(std::vector<ScriptKey>& keys, std::size_t most);
+    bool Done() const { return i_ >= text_.size(); }
+
+private:
+    std::string_view text_;
+    std::size_t i_ = 0;
+    bool ahead_ = false;   // an {ahead} waiting for its key
+};
 // One key as a script writes it ("{ahead}{Esc}", "a", "{{"); "" for an
 // extended key the script has no name for.
 std::string FormatScriptKey(const ScriptKey& key);
