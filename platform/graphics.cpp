@@ -319,7 +319,11 @@ const TextPixels* CachedText(std::string_view text) {
     key.append(text);
     if (auto found = textCache.find(key); found != textCache.end()) return &found->second;
     if (textCache.size() >= TextCacheLimit) textCache.clear();
-    std::vector<std::pair<int, int>> drawn;
+    // The lists a text is worked out in are reused from text to text: grown
+    // afresh for each, they would bring in new memory again and again.
+    static std::vector<std::pair<int, int>> drawn;
+    static std::vector<std::uint8_t> grid;
+    drawn.clear();
     DrawText(PixelListCanvas{drawn}, 0, 0, text);
     TextPixels entry;
     for (auto [dx, dy] : drawn) {
@@ -331,8 +335,14 @@ const TextPixels* CachedText(std::string_view text) {
     // Marked on a grid of the bounds, then read back row by row: each pixel
     // once, in the order of the page's memory.
     const int columns = entry.right - entry.left + 1, rows = entry.bottom - entry.top + 1;
-    std::vector<std::uint8_t> grid(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-    for (auto [dx, dy] : drawn) grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)] = 1;
+    grid.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    std::size_t inked = 0;
+    for (auto [dx, dy] : drawn) {
+        std::uint8_t& cell = grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)];
+        inked += cell ^ 1;
+        cell = 1;
+    }
+    entry.pixels.reserve(inked);
     for (int dy = entry.top; dy <= entry.bottom; ++dy)
         for (int dx = entry.left; dx <= entry.right; ++dx)
             if (grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)])
@@ -502,7 +512,10 @@ void InitGraph(int& graphDriver, int& graphMode, std::string_view) {
     state.fontRegistered = fontRegistered;
     state.started = true;
     auto& display = platform::surface::TheDisplay();
-    std::memset(display.pages, 0, sizeof display.pages);
+    // Setting the mode clears both pages. Pages nothing has ever been drawn
+    // on are clear already, and on the first start still untouched memory:
+    // clearing them would only bring in every page of it for nothing.
+    if (display.drawn[0] != 0 || display.drawn[1] != 0) std::memset(display.pages, 0, sizeof display.pages);
     ++display.drawn[0], ++display.drawn[1];
     display.graphicsMode = true;
     display.visualPage = 0;

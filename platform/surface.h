@@ -32,7 +32,8 @@ struct Display {
     int visualPage = 0;
     std::uint64_t version = 1;
     // Drawing calls that changed each page (shown or not), so that a saved
-    // image can tell its rectangle is untouched.
+    // image can tell its rectangle is untouched; 0 while nothing has ever
+    // been drawn on either page.
     std::uint64_t drawn[2] = {0, 0};
 };
 
