@@ -319,9 +319,9 @@ TEST(Frames, EveryStyleAndThicknessDrawsItsSidesAsWalked) {
 
 // Bars one after another as the game draws them (stacks of bars each inside
 // the last, bars over the whole stack, the same bar again, bars off the edges
-// or with their corners swapped, patterned ones) on both pages, with frames
-// and single pixels read in between; each page must always hold what filling
-// every bar pixel by pixel gives.
+// or with their corners swapped, patterned ones) on both pages, with frames,
+// texts, images and console lines drawn and single pixels read in between;
+// each page must always hold what filling every bar pixel by pixel gives.
 TEST(Bars, BarsPaintedLateLeaveEveryPixelAsFilledInTurn) {
     StartGraphics();
     std::mt19937 random(7);
@@ -334,11 +334,47 @@ TEST(Bars, BarsPaintedLateLeaveEveryPixelAsFilledInTurn) {
             for (int x = std::max(x1, 0); x <= std::min(x2, 639); ++x)
                 expected[page][static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(colourAt(x, y));
     };
+    // What the other drawing calls change is taken as they draw it (their
+    // own pixels are checked elsewhere); the bars after must paint over it.
+    auto drawn = [&](int p, auto draw) {
+        const PageCopy before = PageBytes(p);
+        draw();
+        const PageCopy after = PageBytes(p);
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (after[i] != before[i]) expected[p][i] = after[i];
+    };
+    std::vector<std::uint8_t> image(ImageSize(0, 0, 40, 12));
+    GetImage(300, 100, 340, 112, image);
+    SetDirectVideo(false);   // console writes land on page 0
     int page = 0;
     int x1 = 100, y1 = 50, x2 = 400, y2 = 300;
     for (int step = 0; step < 4000; ++step) {
-        const int kind = pick(0, 19);
-        if (kind == 0) {
+        const int kind = pick(0, 20);
+        if (kind == 20) {
+            // Somewhere in the last bar, mostly.
+            const int x = pick(std::clamp(x1, 0, 639) - 20, std::clamp(x2, 0, 639) + 20);
+            const int y = pick(std::clamp(y1, 0, 349) - 10, std::clamp(y2, 0, 349) + 10);
+            const int what = pick(0, 2);
+            drawn(what == 2 ? 0 : page, [&] {
+                switch (what) {
+                    case 0:
+                        SetColor(pick(0, 15));
+                        SetTextStyle(pick(0, 1) == 0 ? DefaultFont : TriplexFont, HorizDir, pick(1, 4));
+                        SetTextJustify(pick(0, 2), pick(0, 2));
+                        OutTextXY(x, y, pick(0, 1) == 0 ? "Token -> ___" : "W");
+                        break;
+                    case 1: PutImage(x, y, image, pick(0, 2) == 0 ? XorPut : CopyPut); break;
+                    default:   // on page 0, whichever is active
+                        GotoXY(1 + x / 8, 1 + std::clamp(y / 14, 0, 24));
+                        Write("OOPS !");
+                        break;
+                }
+            });
+            if (pick(0, 1) == 0) drawn(0, [&] {
+                GotoXY(1, 25);   // the screen scrolls, page 0 moves up a line
+                WriteLn("");
+            });
+        } else if (kind == 0) {
             page = pick(0, 1);
             SetActivePage(page);
         } else if (kind == 1) {
@@ -386,7 +422,10 @@ TEST(Bars, BarsPaintedLateLeaveEveryPixelAsFilledInTurn) {
     }
     ASSERT_EQ(PageBytes(0), expected[0]);
     ASSERT_EQ(PageBytes(1), expected[1]);
+    SetDirectVideo(true);
     SetFillStyle(SolidFill, White);
+    SetTextStyle(DefaultFont, HorizDir, 1);
+    SetTextJustify(LeftText, TopText);
     SetActivePage(0);
 }
 
