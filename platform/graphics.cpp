@@ -705,13 +705,12 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
             // Rows nothing has been drawn on since they were last saved or put
             // here are as kept.
             const int slot = static_cast<int>(kept - imageRows.data());
-            int first = 0, last = height - 1;
-            if (!platform::surface::DrawnRows(slot, state.activePage, x1, y1, x2, y2, first, last))
-                first = 0, last = height - 1;
+            const platform::surface::RowBits* drawnRows =
+                platform::surface::DrawnRows(slot, state.activePage, x1, y1, x2, y2);
             for (int r = 0; r < height; ++r) {
                 const std::uint8_t* source = &Pages()[state.activePage][y1 + r][x1];
                 std::uint8_t* pixels = kept->Pixels(r);
-                const bool drawnOn = r >= first && r <= last;
+                const bool drawnOn = !drawnRows || ((*drawnRows)[r / 64] >> (r % 64) & 1);
                 if (!kept->known[r] || (drawnOn && std::memcmp(pixels, source, static_cast<std::size_t>(width)) != 0)) {
                     CopyBytes(pixels, source, static_cast<std::size_t>(width));
                     FillBytes(pixels + width, 0, strip * 8 - static_cast<std::size_t>(width));
@@ -758,10 +757,10 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
     // screen: rows nothing has been drawn on since are there already.
     const bool whole = x >= 0 && y >= 0 && static_cast<long long>(x) + width <= Width &&
                        static_cast<long long>(y) + height <= Height;
-    int first = 0, last = height - 1;
-    const bool watched = kept && mode == CopyPut && whole &&
-                         platform::surface::DrawnRows(slot, state.activePage, x, y, x + width - 1, y + height - 1,
-                                                      first, last);
+    const platform::surface::RowBits* drawnRows =
+        kept && mode == CopyPut && whole
+            ? platform::surface::DrawnRows(slot, state.activePage, x, y, x + width - 1, y + height - 1)
+            : nullptr;
     auto& page = Pages()[state.activePage];
     const std::uint8_t* in = buffer.data() + 4;
     for (int r = 0; r < height; ++r, in += 4 * strip) {
@@ -776,7 +775,7 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
                 kept->savedPage = -1;
                 // Set padding bits would come back from GetImage as clear ones.
                 kept->known[r] = PaddingClear(in, width, strip);
-            } else if (watched && (r < first || r > last)) {
+            } else if (drawnRows && !((*drawnRows)[r / 64] >> (r % 64) & 1)) {
                 continue;
             }
         } else {

@@ -92,21 +92,23 @@ void TextChanged() {
 
 struct Watched {
     int page = -1, x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-    int first = 0, last = -1;   // the rows drawn on since, from the top
+    RowBits drawnRows = {};     // the rows drawn on since, from the top
     std::uint64_t seen = 0;     // the page's drawing calls then, all accounted for
     bool Holds() const { return page >= 0 && seen == display.drawn[page]; }
 };
 Watched watched[WatchSlots];
 
 void Watch(int slot, int page, int x1, int y1, int x2, int y2) {
-    watched[slot] = {page, x1, y1, x2, y2, 0, -1, page >= 0 ? display.drawn[page] : 0};
+    Watched& w = watched[slot];
+    w.page = page, w.x1 = x1, w.y1 = y1, w.x2 = x2, w.y2 = y2;
+    std::fill(std::begin(w.drawnRows), std::end(w.drawnRows), 0);
+    w.seen = page >= 0 ? display.drawn[page] : 0;
 }
 
-bool DrawnRows(int slot, int page, int x1, int y1, int x2, int y2, int& first, int& last) {
+const RowBits* DrawnRows(int slot, int page, int x1, int y1, int x2, int y2) {
     const Watched& w = watched[slot];
-    if (!w.Holds() || w.page != page || w.x1 != x1 || w.y1 != y1 || w.x2 != x2 || w.y2 != y2) return false;
-    first = w.first, last = w.last;
-    return true;
+    if (!w.Holds() || w.page != page || w.x1 != x1 || w.y1 != y1 || w.x2 != x2 || w.y2 != y2) return nullptr;
+    return &w.drawnRows;
 }
 
 void PageChanged(int page, int x1, int y1, int x2, int y2) {
@@ -115,8 +117,16 @@ void PageChanged(int page, int x1, int y1, int x2, int y2) {
         ++w.seen;
         const int top = std::max(y1, w.y1), bottom = std::min(y2, w.y2);
         if (std::max(x1, w.x1) > std::min(x2, w.x2) || top > bottom) continue;
-        if (w.first > w.last) w.first = top - w.y1, w.last = bottom - w.y1;
-        else w.first = std::min(w.first, top - w.y1), w.last = std::max(w.last, bottom - w.y1);
+        for (int r = top - w.y1; r <= bottom - w.y1;) {
+            // A word at a time where the rows fill it.
+            if (r % 64 == 0 && r + 63 <= bottom - w.y1) {
+                w.drawnRows[r / 64] = ~std::uint64_t{0};
+                r += 64;
+            } else {
+                w.drawnRows[r / 64] |= std::uint64_t{1} << (r % 64);
+                ++r;
+            }
+        }
     }
     PageChanged(page);
 }

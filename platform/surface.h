@@ -74,11 +74,12 @@ void PageChanged(int page, int x1, int y1, int x2, int y2);
 // rectangle each. Watch starts afresh (nothing drawn yet); a page of -1 stops.
 inline constexpr int WatchSlots = 4;
 void Watch(int slot, int page, int x1, int y1, int x2, int y2);
-// For the slot watching exactly this rectangle: the rows (from 0 at its top)
-// between which anything may have been drawn since, first > last when
-// nothing was. False when the slot watches something else or a drawing call
-// did not say where it drew.
-bool DrawnRows(int slot, int page, int x1, int y1, int x2, int y2, int& first, int& last);
+// For the slot watching exactly this rectangle: a bit for each of its rows
+// (from 0 at its top, bit r % 64 of word r / 64) on which anything may have
+// been drawn since. None when the slot watches something else or a drawing
+// call did not say where it drew.
+using RowBits = std::uint64_t[(Height + 63) / 64];
+const RowBits* DrawnRows(int slot, int page, int x1, int y1, int x2, int y2);
 void Changed();  // the mode or the shown page changed
 
 // Draws one character of the PC set in an 8 x 14 cell of page 0, the way the

@@ -153,11 +153,20 @@ public:
         image[3] = (PictureHeight - 1) >> 8;
         for (int y = 0; y < PictureHeight; ++y) {
             const std::uint8_t* row = &pixels_[y * PictureWidth];
-            for (int plane = 0; plane < 4; ++plane) {
-                const int bit = 3 - plane;   // intensity, red, green, blue
-                std::uint8_t* strip = &image[4 + (y * 4 + plane) * Strip];
-                for (int x = 0; x < PictureWidth; ++x)
-                    strip[x / 8] |= static_cast<std::uint8_t>(((row[x] >> bit) & 1) << (7 - x % 8));
+            for (int g = 0; g < Strip; ++g) {
+                // Eight pixels at a time, the last group padded with 0.
+                std::uint64_t eight = 0;
+                for (int i = 0; i < 8 && 8 * g + i < PictureWidth; ++i)
+                    eight |= std::uint64_t{row[8 * g + i]} << (8 * (7 - i));
+                for (int plane = 0; plane < 4; ++plane) {
+                    const int bit = 3 - plane;   // intensity, red, green, blue
+                    // Bit `bit` of each pixel, the first pixel highest.
+                    std::uint64_t bits = (eight >> bit) & 0x0101010101010101ull;
+                    bits |= bits >> 7;
+                    bits |= bits >> 14;
+                    bits |= bits >> 28;
+                    image[4 + (y * 4 + plane) * Strip + g] = static_cast<std::uint8_t>(bits);
+                }
             }
         }
         return image;
