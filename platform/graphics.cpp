@@ -289,13 +289,16 @@ void DrawStrokeText(const Canvas& canvas, int x, int y, std::string_view text) {
 // pixels fall depends only on the font, size, justification and the text,
 // moved with the reference point, and all of them take the one colour; so
 // each text is drawn once into a list of pixels and later plotted from it.
-struct TextPixel {
-    std::int32_t offset;  // dy * Width + dx
-    std::int16_t dx, dy;
-};
+// The pixels of a text in one block: first each one's place on a page,
+// dy * Width + dx, which is all a text wholly on the screen needs; then for
+// a text cut off at an edge, each one's dx and dy.
 struct TextPixels {
     int left = 0, top = 0, right = -1, bottom = -1;  // bounds relative to the reference point
-    std::vector<TextPixel> pixels;
+    std::size_t count = 0;
+    std::vector<std::int32_t> pixels;
+    const std::int32_t* Offsets() const { return pixels.data(); }
+    int Dx(std::size_t i) const { return static_cast<std::int16_t>(pixels[count + i] & 0xFFFF); }
+    int Dy(std::size_t i) const { return pixels[count + i] >> 16; }
 };
 
 bool cacheTexts = true;
@@ -311,14 +314,45 @@ void DrawText(const auto& canvas, int x, int y, std::string_view text) {
     else DrawBitmapText(canvas, x, y, text);
 }
 
+struct RecentText {
+    unsigned style = 0;
+    std::string key;
+    const TextPixels* pixels = nullptr;
+};
+constexpr std::size_t RecentTexts = 512;
+std::array<RecentText, RecentTexts> recentTexts;
+
+void ForgetTexts() {
+    textCache.clear();
+    for (RecentText& recent : recentTexts) recent.pixels = nullptr;
+}
+
+const TextPixels* LookUp(const std::string& key, std::string_view text);
+
 const TextPixels* CachedText(std::string_view text) {
     if (text.size() > LongestCachedText) return nullptr;
+    // Most texts are the program's own, drawn from the same characters each
+    // time: the last text met at an address is looked up there first, and
+    // taken when its key is the same, without hashing it again.
+    const unsigned style = static_cast<unsigned>(state.font) | static_cast<unsigned>(state.size) << 8 |
+                           static_cast<unsigned>(state.horizontal) << 16 | static_cast<unsigned>(state.vertical) << 24;
+    const auto address = reinterpret_cast<std::uintptr_t>(text.data());
+    RecentText& recent = recentTexts[(address ^ address >> 9 ^ text.size()) % RecentTexts];
+    if (recent.pixels && recent.style == style && recent.key.size() == text.size() + 4 &&
+        std::memcmp(recent.key.data() + 4, text.data(), text.size()) == 0)
+        return recent.pixels;
     static std::string key;  // reused, so a lookup allocates nothing
     key.assign({static_cast<char>(state.font), static_cast<char>(state.size), static_cast<char>(state.horizontal),
                 static_cast<char>(state.vertical)});
     key.append(text);
+    const TextPixels* found = LookUp(key, text);
+    if (found) recent.style = style, recent.key = key, recent.pixels = found;
+    return found;
+}
+
+const TextPixels* LookUp(const std::string& key, std::string_view text) {
     if (auto found = textCache.find(key); found != textCache.end()) return &found->second;
-    if (textCache.size() >= TextCacheLimit) textCache.clear();
+    if (textCache.size() >= TextCacheLimit) ForgetTexts();
     // The lists a text is worked out in are reused from text to text: grown
     // afresh for each, they would bring in new memory again and again.
     static std::vector<std::pair<int, int>> drawn;
@@ -342,11 +376,17 @@ const TextPixels* CachedText(std::string_view text) {
         inked += cell ^ 1;
         cell = 1;
     }
-    entry.pixels.reserve(inked);
+    entry.count = inked;
+    entry.pixels.resize(2 * inked);
+    std::size_t i = 0;
     for (int dy = entry.top; dy <= entry.bottom; ++dy)
         for (int dx = entry.left; dx <= entry.right; ++dx)
-            if (grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)])
-                entry.pixels.push_back({dy * Width + dx, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
+            if (grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)]) {
+                entry.pixels[i] = dy * Width + dx;
+                entry.pixels[inked + i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(dy) << 16 |
+                                                                    static_cast<std::uint16_t>(dx));
+                ++i;
+            }
     return &textCache.emplace(key, std::move(entry)).first->second;
 }
 
@@ -355,10 +395,11 @@ void PlotText(const TextPixels& text, int x, int y, int colour) {
     if (x + text.left >= 0 && x + text.right < Width && y + text.top >= 0 && y + text.bottom < Height) {
         std::uint8_t* page = &Pages()[state.activePage][0][0];
         const std::ptrdiff_t origin = static_cast<std::ptrdiff_t>(y) * Width + x;
-        for (const TextPixel& p : text.pixels) page[origin + p.offset] = c;
+        const std::int32_t* offsets = text.Offsets();
+        for (std::size_t i = 0; i < text.count; ++i) page[origin + offsets[i]] = c;
         return;
     }
-    for (const TextPixel& p : text.pixels) Plot(x + p.dx, y + p.dy, colour);
+    for (std::size_t i = 0; i < text.count; ++i) Plot(x + text.Dx(i), y + text.Dy(i), colour);
 }
 
 // --- Images -----------------------------------------------------------------
@@ -669,7 +710,7 @@ void OutTextXY(int x, int y, std::string_view text) {
 
 void platform::surface::CacheTexts(bool on) {
     cacheTexts = on;
-    textCache.clear();
+    ForgetTexts();
 }
 
 int TextWidth(std::string_view text) { return WidthOf(text); }

@@ -78,6 +78,13 @@ PageCopy DrawStyle(int font, int size, int horizontal, int vertical) {
             colour = colour % 15 + 1;
             OutTextXY(place.x, place.y, text);
         }
+    // A text whose characters change in place between calls, and one of the
+    // same length in other characters: each is drawn as it reads now.
+    char changing[] = "Ok";
+    for (const Place& place : places) {
+        OutTextXY(place.x, place.y, changing);
+        changing[0] = static_cast<char>(changing[0] == 'O' ? 'W' : 'O');
+    }
     SetActivePage(0);
     return PageBytes(1);
 }
