@@ -289,25 +289,19 @@ void DrawStrokeText(const Canvas& canvas, int x, int y, std::string_view text) {
 // pixels fall depends only on the font, size, justification and the text,
 // moved with the reference point, and all of them take the one colour; so
 // each text is drawn once into a list of pixels and later plotted from it.
-// The pixels of a text in one block: first each one's place on a page,
-// dy * Width + dx, which is all a text wholly on the screen needs; then for
-// a text cut off at an edge, each one's dx and dy.
+// Each pixel is kept as its place in the text's bounds, in the order of a
+// page's memory: (dy - top) * Width + (dx - left), in 16 bits (a text of
+// the game's spans a few hundred pixels by a few dozen rows).
 struct TextPixels {
     int left = 0, top = 0, right = -1, bottom = -1;  // bounds relative to the reference point
-    std::size_t count = 0;
-    std::vector<std::int32_t> pixels;
-    const std::int32_t* Offsets() const { return pixels.data(); }
-    int Dx(std::size_t i) const { return static_cast<std::int16_t>(pixels[count + i] & 0xFFFF); }
-    int Dy(std::size_t i) const { return pixels[count + i] >> 16; }
+    std::vector<std::uint16_t> pixels;
 };
-
 bool cacheTexts = true;
 std::unordered_map<std::string, TextPixels> textCache;
 // Names and numbers change from game to game; the cache is started afresh
-// before it grows without bound. Longer texts, and any whose pixels reach
-// further than the pixel list's fields, are drawn directly.
+// before it grows without bound. Longer texts, and any wider than the
+// screen or too tall for a pixel's 16 bits, are drawn directly.
 constexpr std::size_t TextCacheLimit = 4096, LongestCachedText = 200;
-constexpr int FarthestCachedPixel = 32767;
 
 void DrawText(const auto& canvas, int x, int y, std::string_view text) {
     if (state.font == TriplexFont) DrawStrokeText(canvas, x, y, text);
@@ -365,10 +359,11 @@ const TextPixels* LookUp(const std::string& key, std::string_view text) {
         entry.left = std::min(entry.left, dx), entry.right = std::max(entry.right, dx);
         entry.top = std::min(entry.top, dy), entry.bottom = std::max(entry.bottom, dy);
     }
-    if (std::max({-entry.left, entry.right, -entry.top, entry.bottom}) > FarthestCachedPixel) return nullptr;
     // Marked on a grid of the bounds, then read back row by row: each pixel
     // once, in the order of the page's memory.
-    const int columns = entry.right - entry.left + 1, rows = entry.bottom - entry.top + 1;
+    const long long columns = entry.right - static_cast<long long>(entry.left) + 1,
+                    rows = entry.bottom - static_cast<long long>(entry.top) + 1;
+    if (columns > Width || rows * Width > 0x10000) return nullptr;
     grid.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
     std::size_t inked = 0;
     for (auto [dx, dy] : drawn) {
@@ -376,30 +371,25 @@ const TextPixels* LookUp(const std::string& key, std::string_view text) {
         inked += cell ^ 1;
         cell = 1;
     }
-    entry.count = inked;
-    entry.pixels.resize(2 * inked);
-    std::size_t i = 0;
-    for (int dy = entry.top; dy <= entry.bottom; ++dy)
-        for (int dx = entry.left; dx <= entry.right; ++dx)
-            if (grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)]) {
-                entry.pixels[i] = dy * Width + dx;
-                entry.pixels[inked + i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(dy) << 16 |
-                                                                    static_cast<std::uint16_t>(dx));
-                ++i;
-            }
+    entry.pixels.reserve(inked);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            if (grid[static_cast<std::size_t>(row * columns + column)])
+                entry.pixels.push_back(static_cast<std::uint16_t>(row * Width + column));
     return &textCache.emplace(key, std::move(entry)).first->second;
 }
 
 void PlotText(const TextPixels& text, int x, int y, int colour) {
     const auto c = static_cast<std::uint8_t>(colour);
-    if (x + text.left >= 0 && x + text.right < Width && y + text.top >= 0 && y + text.bottom < Height) {
-        std::uint8_t* page = &Pages()[state.activePage][0][0];
-        const std::ptrdiff_t origin = static_cast<std::ptrdiff_t>(y) * Width + x;
-        const std::int32_t* offsets = text.Offsets();
-        for (std::size_t i = 0; i < text.count; ++i) page[origin + offsets[i]] = c;
+    const long long left = static_cast<long long>(x) + text.left, top = static_cast<long long>(y) + text.top;
+    if (left >= 0 && static_cast<long long>(x) + text.right < Width && top >= 0 &&
+        static_cast<long long>(y) + text.bottom < Height) {
+        std::uint8_t* corner = &Pages()[state.activePage][top][left];
+        for (const std::uint16_t place : text.pixels) corner[place] = c;
         return;
     }
-    for (std::size_t i = 0; i < text.count; ++i) Plot(x + text.Dx(i), y + text.Dy(i), colour);
+    for (const std::uint16_t place : text.pixels)
+        Plot(static_cast<int>(left + place % Width), static_cast<int>(top + place / Width), colour);
 }
 
 // --- Images -----------------------------------------------------------------
