@@ -5,6 +5,7 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <cstring>
 #include <string>
@@ -74,6 +75,13 @@ struct GraphState {
 GraphState state;
 
 auto& Pages() { return platform::surface::TheDisplay().pages; }
+
+// The active page, for a call that reads or writes only in the box (corners
+// in order): drawing waiting elsewhere may go on waiting.
+platform::surface::Page& ReadingPage(int x1, int y1, int x2, int y2) {
+    platform::surface::SettleOver(state.activePage, x1, y1, x2, y2);
+    return platform::surface::detail::display.pages[state.activePage];
+}
 
 bool Tracing() { return platform::Tracing(); }
 
@@ -317,6 +325,7 @@ constexpr std::size_t RecentTexts = 512;
 std::array<RecentText, RecentTexts> recentTexts;
 
 void ForgetTexts() {
+    platform::surface::Settle();   // texts waiting to be painted read their pixels from here
     textCache.clear();
     for (RecentText& recent : recentTexts) recent.pixels = nullptr;
 }
@@ -384,6 +393,10 @@ void PlotText(const TextPixels& text, int x, int y, int colour) {
     const long long left = static_cast<long long>(x) + text.left, top = static_cast<long long>(y) + text.top;
     if (left >= 0 && static_cast<long long>(x) + text.right < Width && top >= 0 &&
         static_cast<long long>(y) + text.bottom < Height) {
+        if (platform::surface::TextWaits(state.activePage, static_cast<int>(left), static_cast<int>(top),
+                                         x + text.right, y + text.bottom, text.pixels.data(), text.pixels.size(),
+                                         colour))
+            return;
         std::uint8_t* corner = &Pages()[state.activePage][top][left];
         for (const std::uint16_t place : text.pixels) corner[place] = c;
         return;
@@ -725,9 +738,10 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
     buffer[2] = static_cast<std::uint8_t>(height - 1), buffer[3] = static_cast<std::uint8_t>((height - 1) >> 8);
     const std::size_t strip = StripBytes(width);
     std::uint8_t* out = buffer.data() + 4;
+    auto& page = ReadingPage(x1, y1, x2, y2);
     if (x1 >= 0 && y1 >= 0 && x2 < Width && y2 < Height)
         if (ImageRows* kept = KeptRows(width, height)) {
-            const std::uint64_t drawn = platform::surface::TheDisplay().drawn[state.activePage];
+            const std::uint64_t drawn = platform::surface::detail::display.drawn[state.activePage];
             if (kept->savedPage == state.activePage && kept->savedX == x1 && kept->savedY == y1 &&
                 kept->savedDrawn == drawn) {
                 CopyBytes(out, kept->planes.data(), kept->planes.size());
@@ -739,7 +753,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
             const platform::surface::RowBits* drawnRows =
                 platform::surface::DrawnRows(slot, state.activePage, x1, y1, x2, y2);
             for (int r = 0; r < height; ++r) {
-                const std::uint8_t* source = &Pages()[state.activePage][y1 + r][x1];
+                const std::uint8_t* source = &page[y1 + r][x1];
                 std::uint8_t* pixels = kept->Pixels(r);
                 const bool drawnOn = !drawnRows || ((*drawnRows)[r / 64] >> (r % 64) & 1);
                 if (!kept->known[r] || (drawnOn && std::memcmp(pixels, source, static_cast<std::size_t>(width)) != 0)) {
@@ -762,7 +776,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
         const int y = y1 + r;
         FillBytes(row, 0, strip * 8);
         if (y >= 0 && y < Height && from <= to)
-            CopyBytes(&row[from - x1], &Pages()[state.activePage][y][from], static_cast<std::size_t>(to - from + 1));
+            CopyBytes(&row[from - x1], &page[y][from], static_cast<std::size_t>(to - from + 1));
         EncodeRow(row, out, strip);
     }
 }
@@ -792,7 +806,8 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
         kept && mode == CopyPut && whole
             ? platform::surface::DrawnRows(slot, state.activePage, x, y, x + width - 1, y + height - 1)
             : nullptr;
-    auto& page = Pages()[state.activePage];
+    auto& page = ReadingPage(x, y, static_cast<int>(std::min<long long>(static_cast<long long>(x) + width - 1, INT_MAX)),
+                             static_cast<int>(std::min<long long>(static_cast<long long>(y) + height - 1, INT_MAX)));
     const std::uint8_t* in = buffer.data() + 4;
     for (int r = 0; r < height; ++r, in += 4 * strip) {
         const int dy = y + r;

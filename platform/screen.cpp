@@ -34,14 +34,61 @@ std::size_t waitingBars = 0;
 int waitingPage = 0;
 bool detail::barsWaiting = false;
 
+// Texts drawn over the waiting bars wait with them, in order after them:
+// the game writes a panel's lines and then clears the panel for the next
+// ones, often with nothing looking at the page in between.
+struct WaitingText {
+    SolidBar box;   // its bounds, and its colour
+    const std::uint16_t* places;
+    std::size_t count;
+};
+constexpr std::size_t MostWaitingTexts = 32;
+WaitingText waitingTexts[MostWaitingTexts];
+std::size_t textsWaiting = 0;
+
+void PaintStack();
+
 void detail::PaintWaitingBars() {
     barsWaiting = false;
+    PaintStack();
+    waitingBars = 0;
+    for (std::size_t t = 0; t < textsWaiting; ++t) {
+        const WaitingText& text = waitingTexts[t];
+        std::uint8_t* corner = &display.pages[waitingPage][text.box.y1][text.box.x1];
+        const auto colour = static_cast<std::uint8_t>(text.box.colour);
+        for (std::size_t i = 0; i < text.count; ++i) corner[text.places[i]] = colour;
+    }
+    textsWaiting = 0;
+}
+
+void detail::PaintWaitingOver(int page, int x1, int y1, int x2, int y2) {
+    const SolidBar& outer = waiting[0];   // everything waiting lies inside it
+    if (page == waitingPage && x1 <= outer.x2 && outer.x1 <= x2 && y1 <= outer.y2 && outer.y1 <= y2)
+        PaintWaitingBars();
+}
+
+bool paintLate = true;
+
+void PaintLate(bool on) {
+    Settle();
+    paintLate = on;
+}
+
+bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* places, std::size_t count, int colour) {
+    const SolidBar box{x1, y1, x2, y2, colour & 15};
+    if (!paintLate || !detail::barsWaiting || page != waitingPage || textsWaiting == MostWaitingTexts || !box.Inside(waiting[0]))
+        return false;
+    waitingTexts[textsWaiting++] = {box, places, count};
+    return true;
+}
+
+// The stack of bars, each inside the one before.
+void PaintStack() {
     const SolidBar& outer = waiting[0];
     const auto width = static_cast<std::size_t>(outer.x2 - outer.x1 + 1);
     if (waitingBars == 1) {
         FillRows(&display.pages[waitingPage][outer.y1][outer.x1], Width,
                  static_cast<std::size_t>(outer.y2 - outer.y1 + 1), outer.colour, width);
-        waitingBars = 0;
         return;
     }
     // A row crosses the bars that reach down to it, always the first few of
@@ -60,11 +107,18 @@ void detail::PaintWaitingBars() {
         }
         std::memcpy(&display.pages[waitingPage][y][outer.x1], row, width);
     }
-    waitingBars = 0;
 }
 
 void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
     const SolidBar bar{x1, y1, x2, y2, colour & 15};
+    if (textsWaiting > 0) {
+        // Texts the bar covers would be painted over at once; one it does not
+        // cover comes before it.
+        bool covered = page == waitingPage;
+        for (std::size_t t = 0; t < textsWaiting && covered; ++t) covered = waitingTexts[t].box.Inside(bar);
+        if (covered) textsWaiting = 0;
+        else Settle();
+    }
     if (waitingBars > 0 && page == waitingPage) {
         // Bars this one covers would be painted over at once.
         while (waitingBars > 0 && waiting[waitingBars - 1].Inside(bar)) --waitingBars;
@@ -79,6 +133,7 @@ void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
     waitingPage = page;
     waiting[waitingBars++] = bar;
     detail::barsWaiting = true;
+    if (!paintLate) detail::PaintWaitingBars();
 }
 
 void Changed() {
