@@ -34,9 +34,9 @@ std::size_t waitingBars = 0;
 int waitingPage = 0;
 bool detail::barsWaiting = false;
 
-// Texts drawn over the waiting bars wait with them, in order after them:
-// the game writes a panel's lines and then clears the panel for the next
-// ones, often with nothing looking at the page in between.
+// Texts wait too, in order after the bars (if any): the game writes a
+// panel's lines and then clears the panel for the next ones, often with
+// nothing looking at the page in between.
 struct WaitingText {
     SolidBar box;   // its bounds, and its colour
     const std::uint16_t* places;
@@ -45,12 +45,23 @@ struct WaitingText {
 constexpr std::size_t MostWaitingTexts = 32;
 WaitingText waitingTexts[MostWaitingTexts];
 std::size_t textsWaiting = 0;
+// Bounds of everything waiting, or of more.
+SolidBar waitingBounds{0, 0, -1, -1, 0};
+
+void Bound(const SolidBar& box) {
+    if (waitingBounds.x1 > waitingBounds.x2) {
+        waitingBounds = box;
+        return;
+    }
+    waitingBounds.x1 = std::min(waitingBounds.x1, box.x1), waitingBounds.y1 = std::min(waitingBounds.y1, box.y1);
+    waitingBounds.x2 = std::max(waitingBounds.x2, box.x2), waitingBounds.y2 = std::max(waitingBounds.y2, box.y2);
+}
 
 void PaintStack();
 
 void detail::PaintWaitingBars() {
     barsWaiting = false;
-    PaintStack();
+    if (waitingBars > 0) PaintStack();
     waitingBars = 0;
     for (std::size_t t = 0; t < textsWaiting; ++t) {
         const WaitingText& text = waitingTexts[t];
@@ -59,12 +70,12 @@ void detail::PaintWaitingBars() {
         for (std::size_t i = 0; i < text.count; ++i) corner[text.places[i]] = colour;
     }
     textsWaiting = 0;
+    waitingBounds = {0, 0, -1, -1, 0};
 }
 
 void detail::PaintWaitingOver(int page, int x1, int y1, int x2, int y2) {
-    const SolidBar& outer = waiting[0];   // everything waiting lies inside it
-    if (page == waitingPage && x1 <= outer.x2 && outer.x1 <= x2 && y1 <= outer.y2 && outer.y1 <= y2)
-        PaintWaitingBars();
+    const SolidBar& all = waitingBounds;
+    if (page == waitingPage && x1 <= all.x2 && all.x1 <= x2 && y1 <= all.y2 && all.y1 <= y2) PaintWaitingBars();
 }
 
 bool paintLate = true;
@@ -75,10 +86,13 @@ void PaintLate(bool on) {
 }
 
 bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* places, std::size_t count, int colour) {
+    if (!paintLate || textsWaiting == MostWaitingTexts) return false;
+    if (detail::barsWaiting && page != waitingPage) return false;
     const SolidBar box{x1, y1, x2, y2, colour & 15};
-    if (!paintLate || !detail::barsWaiting || page != waitingPage || textsWaiting == MostWaitingTexts || !box.Inside(waiting[0]))
-        return false;
+    waitingPage = page;
     waitingTexts[textsWaiting++] = {box, places, count};
+    Bound(box);
+    detail::barsWaiting = true;
     return true;
 }
 
@@ -132,6 +146,7 @@ void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
     }
     waitingPage = page;
     waiting[waitingBars++] = bar;
+    Bound(bar);
     detail::barsWaiting = true;
     if (!paintLate) detail::PaintWaitingBars();
 }
