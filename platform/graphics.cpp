@@ -130,7 +130,7 @@ void Drew(long long x1, long long y1, long long x2, long long y2) {
 void FillRect(int x1, int y1, int x2, int y2, int colour) {
     if (!ClipRect(x1, y1, x2, y2)) return;
     const auto rows = static_cast<std::size_t>(y2 - y1 + 1), columns = static_cast<std::size_t>(x2 - x1 + 1);
-    platform::surface::FillRows(&Pages()[state.activePage][y1][x1], Width, rows, colour, columns);
+    platform::surface::FillRows(&ReadingPage(x1, y1, x2, y2)[y1][x1], Width, rows, colour, columns);
 }
 
 // The pixels of a straight line in a line style, 1 or 3 pixels thick, each
@@ -623,7 +623,7 @@ void SetVisualPage(int page) {
         state.result = grError;
         return;
     }
-    platform::surface::TheDisplay().visualPage = page;
+    platform::surface::DisplayState().visualPage = page;
     platform::surface::Changed();
 }
 

@@ -212,8 +212,8 @@ void EnterTextMode() {
 }
 
 void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
-    Settle();
     if (column < 1 || column > Columns || row < 1 || row > Rows) return;
+    SettleOver(0, (column - 1) * CellWidth, (row - 1) * CellHeight, column * CellWidth - 1, row * CellHeight - 1);
     const std::uint8_t* glyph = fonts::Glyphs8x14[ch];
     const auto fg = static_cast<std::uint8_t>(foreground & 15);
     for (int r = 0; r < CellHeight; ++r) {
@@ -224,9 +224,9 @@ void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
 }
 
 void FillCells(int x1, int y1, int x2, int y2, int colour) {
-    Settle();
     x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
     if (x1 > x2 || y1 > y2) return;
+    SettleOver(0, (x1 - 1) * CellWidth, (y1 - 1) * CellHeight, x2 * CellWidth - 1, y2 * CellHeight - 1);
     for (int y = (y1 - 1) * CellHeight; y < y2 * CellHeight; ++y)
         std::memset(&display.pages[0][y][(x1 - 1) * CellWidth], colour & 15,
                     static_cast<std::size_t>(x2 - x1 + 1) * CellWidth);
@@ -234,9 +234,9 @@ void FillCells(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour) {
-    Settle();
     x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
     if (x1 > x2 || y1 > y2) return;
+    SettleOver(0, (x1 - 1) * CellWidth, (y1 - 1) * CellHeight, x2 * CellWidth - 1, y2 * CellHeight - 1);
     const auto bytes = static_cast<std::size_t>(x2 - x1 + 1) * CellWidth;
     for (int y = (y1 - 1) * CellHeight; y < (y2 - 1) * CellHeight; ++y)
         std::memcpy(&display.pages[0][y][(x1 - 1) * CellWidth],

@@ -74,6 +74,9 @@ inline Display& TheDisplay() {
     Settle();
     return detail::display;
 }
+// The display for what is not the pages' pixels (the mode, the text screen,
+// the cursor, the shown page): nothing waiting needs painting for that.
+inline Display& DisplayState() { return detail::display; }
 
 // Something changed on the text screen or on a page; bumps the version when
 // that is what is showing. Whatever writes a page says so here.

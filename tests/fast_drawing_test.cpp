@@ -456,6 +456,8 @@ Drawn DrawPanels(unsigned seed) {
     Drawn drawn;
     std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285));
     SetDirectVideo(false);   // console writes land on page 0
+    Window(1, 1, 80, 25);    // the console as every run starts it
+    GotoXY(1, 1);
     for (int step = 0; step < 3000; ++step) {
         switch (pick(0, 11)) {
             case 0: SetActivePage(pick(0, 1)); break;
