@@ -27,6 +27,9 @@ struct SolidBar {
     bool Inside(const SolidBar& other) const {
         return x1 >= other.x1 && x2 <= other.x2 && y1 >= other.y1 && y2 <= other.y2;
     }
+    bool Apart(const SolidBar& other) const {
+        return x2 < other.x1 || other.x2 < x1 || y2 < other.y1 || other.y2 < y1;
+    }
 };
 constexpr std::size_t MostWaitingBars = 16;
 SolidBar waiting[MostWaitingBars];
@@ -126,12 +129,20 @@ void PaintStack() {
 void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
     const SolidBar bar{x1, y1, x2, y2, colour & 15};
     if (textsWaiting > 0) {
-        // Texts the bar covers would be painted over at once; one it does not
-        // cover comes before it.
-        bool covered = page == waitingPage;
-        for (std::size_t t = 0; t < textsWaiting && covered; ++t) covered = waitingTexts[t].box.Inside(bar);
-        if (covered) textsWaiting = 0;
-        else Settle();
+        // Texts the bar covers would be painted over at once, and those
+        // beside it may be painted after it as well as before; one it
+        // partly covers must be painted first.
+        bool crossed = page != waitingPage;
+        for (std::size_t t = 0; t < textsWaiting && !crossed; ++t)
+            crossed = !waitingTexts[t].box.Inside(bar) && !waitingTexts[t].box.Apart(bar);
+        if (crossed) {
+            Settle();
+        } else {
+            std::size_t kept = 0;
+            for (std::size_t t = 0; t < textsWaiting; ++t)
+                if (!waitingTexts[t].box.Inside(bar)) waitingTexts[kept++] = waitingTexts[t];
+            textsWaiting = kept;
+        }
     }
     if (waitingBars > 0 && page == waitingPage) {
         // Bars this one covers would be painted over at once.
