@@ -5,8 +5,8 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
-#include <climits>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -78,7 +78,7 @@ auto& Pages() { return platform::surface::TheDisplay().pages; }
 
 // The active page, for a call that reads or writes only in the box (corners
 // in order): drawing waiting elsewhere may go on waiting.
-platform::surface::Page& ReadingPage(int x1, int y1, int x2, int y2) {
+platform::surface::Page& ActivePageIn(int x1, int y1, int x2, int y2) {
     platform::surface::SettleOver(state.activePage, x1, y1, x2, y2);
     return platform::surface::detail::display.pages[state.activePage];
 }
@@ -130,7 +130,7 @@ void Drew(long long x1, long long y1, long long x2, long long y2) {
 void FillRect(int x1, int y1, int x2, int y2, int colour) {
     if (!ClipRect(x1, y1, x2, y2)) return;
     const auto rows = static_cast<std::size_t>(y2 - y1 + 1), columns = static_cast<std::size_t>(x2 - x1 + 1);
-    platform::surface::FillRows(&ReadingPage(x1, y1, x2, y2)[y1][x1], Width, rows, colour, columns);
+    platform::surface::FillRows(&ActivePageIn(x1, y1, x2, y2)[y1][x1], Width, rows, colour, columns);
 }
 
 // The pixels of a straight line in a line style, 1 or 3 pixels thick, each
@@ -304,6 +304,7 @@ struct TextPixels {
     int left = 0, top = 0, right = -1, bottom = -1;  // bounds relative to the reference point
     std::vector<std::uint16_t> pixels;
 };
+
 bool cacheTexts = true;
 std::unordered_map<std::string, TextPixels> textCache;
 // Names and numbers change from game to game; the cache is started afresh
@@ -738,7 +739,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
     buffer[2] = static_cast<std::uint8_t>(height - 1), buffer[3] = static_cast<std::uint8_t>((height - 1) >> 8);
     const std::size_t strip = StripBytes(width);
     std::uint8_t* out = buffer.data() + 4;
-    auto& page = ReadingPage(x1, y1, x2, y2);
+    auto& page = ActivePageIn(x1, y1, x2, y2);
     if (x1 >= 0 && y1 >= 0 && x2 < Width && y2 < Height)
         if (ImageRows* kept = KeptRows(width, height)) {
             const std::uint64_t drawn = platform::surface::detail::display.drawn[state.activePage];
@@ -806,7 +807,7 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
         kept && mode == CopyPut && whole
             ? platform::surface::DrawnRows(slot, state.activePage, x, y, x + width - 1, y + height - 1)
             : nullptr;
-    auto& page = ReadingPage(x, y, static_cast<int>(std::min<long long>(static_cast<long long>(x) + width - 1, INT_MAX)),
+    auto& page = ActivePageIn(x, y, static_cast<int>(std::min<long long>(static_cast<long long>(x) + width - 1, INT_MAX)),
                              static_cast<int>(std::min<long long>(static_cast<long long>(y) + height - 1, INT_MAX)));
     const std::uint8_t* in = buffer.data() + 4;
     for (int r = 0; r < height; ++r, in += 4 * strip) {

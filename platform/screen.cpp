@@ -35,11 +35,9 @@ constexpr std::size_t MostWaitingBars = 16;
 SolidBar waiting[MostWaitingBars];
 std::size_t waitingBars = 0;
 int waitingPage = 0;
-bool detail::barsWaiting = false;
+bool detail::anythingWaiting = false;
 
-// Texts wait too, in order after the bars (if any): the game writes a
-// panel's lines and then clears the panel for the next ones, often with
-// nothing looking at the page in between.
+// Texts wait too, in order after the bars (if any), on the same page.
 struct WaitingText {
     SolidBar box;   // its bounds, and its colour
     const std::uint16_t* places;
@@ -62,8 +60,8 @@ void Bound(const SolidBar& box) {
 
 void PaintStack();
 
-void detail::PaintWaitingBars() {
-    barsWaiting = false;
+void detail::PaintWaiting() {
+    anythingWaiting = false;
     if (waitingBars > 0) PaintStack();
     waitingBars = 0;
     for (std::size_t t = 0; t < textsWaiting; ++t) {
@@ -78,7 +76,7 @@ void detail::PaintWaitingBars() {
 
 void detail::PaintWaitingOver(int page, int x1, int y1, int x2, int y2) {
     const SolidBar& all = waitingBounds;
-    if (page == waitingPage && x1 <= all.x2 && all.x1 <= x2 && y1 <= all.y2 && all.y1 <= y2) PaintWaitingBars();
+    if (page == waitingPage && x1 <= all.x2 && all.x1 <= x2 && y1 <= all.y2 && all.y1 <= y2) PaintWaiting();
 }
 
 bool paintLate = true;
@@ -90,12 +88,12 @@ void PaintLate(bool on) {
 
 bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* places, std::size_t count, int colour) {
     if (!paintLate || textsWaiting == MostWaitingTexts) return false;
-    if (detail::barsWaiting && page != waitingPage) return false;
+    if (detail::anythingWaiting && page != waitingPage) return false;
     const SolidBar box{x1, y1, x2, y2, colour & 15};
     waitingPage = page;
     waitingTexts[textsWaiting++] = {box, places, count};
     Bound(box);
-    detail::barsWaiting = true;
+    detail::anythingWaiting = true;
     return true;
 }
 
@@ -150,7 +148,7 @@ void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
         if (waitingBars > 0) {
             const SolidBar& last = waiting[waitingBars - 1];
             if (bar.Inside(last) && bar.colour == last.colour) return;  // changes nothing
-            if (!bar.Inside(last) || waitingBars == MostWaitingBars) detail::PaintWaitingBars();
+            if (!bar.Inside(last) || waitingBars == MostWaitingBars) detail::PaintWaiting();
         }
     } else {
         Settle();
@@ -158,8 +156,8 @@ void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
     waitingPage = page;
     waiting[waitingBars++] = bar;
     Bound(bar);
-    detail::barsWaiting = true;
-    if (!paintLate) detail::PaintWaitingBars();
+    detail::anythingWaiting = true;
+    if (!paintLate) detail::PaintWaiting();
 }
 
 void Changed() {

@@ -41,34 +41,34 @@ struct Display {
 // bars, each inside the one before (a frame around a frame), and painting
 // them one after another writes most of the panel several times. So a bar
 // inside the last one waits, and the stack is painted row by row, each pixel
-// once, as soon as anything else draws or reads a page. Texts drawn on the
-// waiting bars wait with them, and a bar over them all takes their place. Coordinates are
-// already clipped and in order; the page's count of drawing calls is the
-// caller's.
+// once, as soon as anything else draws or reads a page where they lie.
+// Coordinates are already clipped and in order; the page's count of drawing
+// calls is the caller's.
 void FillSolid(int page, int x1, int y1, int x2, int y2, int colour);
-// A text drawn over the waiting bars, inside the outermost, waits after
-// them: its pixels as places from its top left corner (row * Width +
-// column), all in one colour, bounds on the screen. The places must stay
-// as they are until the page is next settled. False when it cannot wait
-// and is to be drawn now.
+// Texts wait the same way, after the bars: the game writes a panel's lines
+// and clears the panel again, often with nothing looking in between, and a
+// bar over a waiting text takes its place. The text's pixels are places
+// from its top left corner (row * Width + column), all in one colour,
+// bounds on the screen; the places must stay as they are until the page is
+// next settled. False when the text cannot wait and is to be drawn now.
 bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* places, std::size_t count,
                int colour);
 
 namespace detail {
 extern Display display;
-extern bool barsWaiting;
-void PaintWaitingBars();
+extern bool anythingWaiting;
+void PaintWaiting();
 void PaintWaitingOver(int page, int x1, int y1, int x2, int y2);
 }
-// Paints the bars still waiting; whatever touches a page's pixels comes
-// through here (or through TheDisplay) first.
+// Paints the bars and texts still waiting; whatever touches a page's pixels
+// comes through here (or through TheDisplay, or SettleOver) first.
 inline void Settle() {
-    if (detail::barsWaiting) detail::PaintWaitingBars();
+    if (detail::anythingWaiting) detail::PaintWaiting();
 }
 // The same for a call that reads or writes a page only in the box (screen
 // pixels, inclusive, corners in order): what waits elsewhere goes on waiting.
 inline void SettleOver(int page, int x1, int y1, int x2, int y2) {
-    if (detail::barsWaiting) detail::PaintWaitingOver(page, x1, y1, x2, y2);
+    if (detail::anythingWaiting) detail::PaintWaitingOver(page, x1, y1, x2, y2);
 }
 inline Display& TheDisplay() {
     Settle();
