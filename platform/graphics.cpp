@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -807,8 +806,8 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
         kept && mode == CopyPut && whole
             ? platform::surface::DrawnRows(slot, state.activePage, x, y, x + width - 1, y + height - 1)
             : nullptr;
-    auto& page = ActivePageIn(x, y, static_cast<int>(std::min<long long>(static_cast<long long>(x) + width - 1, INT_MAX)),
-                             static_cast<int>(std::min<long long>(static_cast<long long>(y) + height - 1, INT_MAX)));
+    const int bottom = static_cast<int>(std::min<long long>(static_cast<long long>(y) + height - 1, Height - 1));
+    auto& page = ActivePageIn(from, y, to, bottom);
     const std::uint8_t* in = buffer.data() + 4;
     for (int r = 0; r < height; ++r, in += 4 * strip) {
         const int dy = y + r;
