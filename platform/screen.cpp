@@ -46,18 +46,6 @@ struct WaitingText {
 constexpr std::size_t MostWaitingTexts = 32;
 WaitingText waitingTexts[MostWaitingTexts];
 std::size_t textsWaiting = 0;
-// Bounds of everything waiting, or of more.
-SolidBar waitingBounds{0, 0, -1, -1, 0};
-
-void Bound(const SolidBar& box) {
-    if (waitingBounds.x1 > waitingBounds.x2) {
-        waitingBounds = box;
-        return;
-    }
-    waitingBounds.x1 = std::min(waitingBounds.x1, box.x1), waitingBounds.y1 = std::min(waitingBounds.y1, box.y1);
-    waitingBounds.x2 = std::max(waitingBounds.x2, box.x2), waitingBounds.y2 = std::max(waitingBounds.y2, box.y2);
-}
-
 void PaintStack();
 
 void detail::PaintWaiting() {
@@ -71,12 +59,15 @@ void detail::PaintWaiting() {
         for (std::size_t i = 0; i < text.count; ++i) corner[text.places[i]] = colour;
     }
     textsWaiting = 0;
-    waitingBounds = {0, 0, -1, -1, 0};
 }
 
 void detail::PaintWaitingOver(int page, int x1, int y1, int x2, int y2) {
-    const SolidBar& all = waitingBounds;
-    if (page == waitingPage && x1 <= all.x2 && all.x1 <= x2 && y1 <= all.y2 && all.y1 <= y2) PaintWaiting();
+    if (page != waitingPage) return;
+    const SolidBar box{x1, y1, x2, y2, 0};
+    // The first bar holds the others.
+    bool apart = waitingBars == 0 || box.Apart(waiting[0]);
+    for (std::size_t t = 0; t < textsWaiting && apart; ++t) apart = box.Apart(waitingTexts[t].box);
+    if (!apart) PaintWaiting();
 }
 
 bool paintLate = true;
@@ -92,7 +83,6 @@ bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* pl
     const SolidBar box{x1, y1, x2, y2, colour & 15};
     waitingPage = page;
     waitingTexts[textsWaiting++] = {box, places, count};
-    Bound(box);
     detail::anythingWaiting = true;
     return true;
 }
@@ -155,7 +145,6 @@ void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
     }
     waitingPage = page;
     waiting[waitingBars++] = bar;
-    Bound(bar);
     detail::anythingWaiting = true;
     if (!paintLate) detail::PaintWaiting();
 }
