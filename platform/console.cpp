@@ -34,9 +34,9 @@ std::string Fields(std::initializer_list<int> values) {
 
 // Through the BIOS in graphics mode the characters land on page 0; otherwise
 // (text mode, or direct writes to the text memory) on the text screen.
-bool OnGraphicsPage() { return platform::surface::TheDisplay().graphicsMode && !console.directVideo; }
+bool OnGraphicsPage() { return platform::surface::DisplayState().graphicsMode && !console.directVideo; }
 
-auto& Text() { return platform::surface::TheDisplay().text; }
+auto& Text() { return platform::surface::DisplayState().text; }
 
 void PutCell(int column, int row, std::uint8_t ch) {
     if (OnGraphicsPage()) {
@@ -75,7 +75,7 @@ void LineFeed() {
 
 // The text mode shows its cursor where the console's is.
 void SyncCursor() {
-    auto& display = platform::surface::TheDisplay();
+    auto& display = platform::surface::DisplayState();
     if (display.cursorColumn == console.x && display.cursorRow == console.y) return;
     display.cursorColumn = console.x;
     display.cursorRow = console.y;

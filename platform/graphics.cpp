@@ -75,6 +75,13 @@ GraphState state;
 
 auto& Pages() { return platform::surface::TheDisplay().pages; }
 
+// The active page, for a call that reads or writes only in the box (corners
+// in order): drawing waiting elsewhere may go on waiting.
+platform::surface::Page& ActivePageIn(int x1, int y1, int x2, int y2) {
+    platform::surface::SettleOver(state.activePage, x1, y1, x2, y2);
+    return platform::surface::detail::display.pages[state.activePage];
+}
+
 bool Tracing() { return platform::Tracing(); }
 
 void Trace(const std::string& line) { platform::TraceEvent(line); }
@@ -122,7 +129,7 @@ void Drew(long long x1, long long y1, long long x2, long long y2) {
 void FillRect(int x1, int y1, int x2, int y2, int colour) {
     if (!ClipRect(x1, y1, x2, y2)) return;
     const auto rows = static_cast<std::size_t>(y2 - y1 + 1), columns = static_cast<std::size_t>(x2 - x1 + 1);
-    platform::surface::FillRows(&Pages()[state.activePage][y1][x1], Width, rows, colour, columns);
+    platform::surface::FillRows(&ActivePageIn(x1, y1, x2, y2)[y1][x1], Width, rows, colour, columns);
 }
 
 // The pixels of a straight line in a line style, 1 or 3 pixels thick, each
@@ -289,37 +296,71 @@ void DrawStrokeText(const Canvas& canvas, int x, int y, std::string_view text) {
 // pixels fall depends only on the font, size, justification and the text,
 // moved with the reference point, and all of them take the one colour; so
 // each text is drawn once into a list of pixels and later plotted from it.
-struct TextPixel {
-    std::int32_t offset;  // dy * Width + dx
-    std::int16_t dx, dy;
-};
+// Each pixel is kept as its place in the text's bounds, in the order of a
+// page's memory: (dy - top) * Width + (dx - left), in 16 bits (a text of
+// the game's spans a few hundred pixels by a few dozen rows).
 struct TextPixels {
     int left = 0, top = 0, right = -1, bottom = -1;  // bounds relative to the reference point
-    std::vector<TextPixel> pixels;
+    std::vector<std::uint16_t> pixels;
 };
 
 bool cacheTexts = true;
 std::unordered_map<std::string, TextPixels> textCache;
 // Names and numbers change from game to game; the cache is started afresh
-// before it grows without bound. Longer texts, and any whose pixels reach
-// further than the pixel list's fields, are drawn directly.
+// before it grows without bound. Longer texts, and any wider than the
+// screen or too tall for a pixel's 16 bits, are drawn directly.
 constexpr std::size_t TextCacheLimit = 4096, LongestCachedText = 200;
-constexpr int FarthestCachedPixel = 32767;
 
 void DrawText(const auto& canvas, int x, int y, std::string_view text) {
     if (state.font == TriplexFont) DrawStrokeText(canvas, x, y, text);
     else DrawBitmapText(canvas, x, y, text);
 }
 
+struct RecentText {
+    unsigned style = 0;
+    std::string key;
+    const TextPixels* pixels = nullptr;
+};
+constexpr std::size_t RecentTexts = 512;
+std::array<RecentText, RecentTexts> recentTexts;
+
+void ForgetTexts() {
+    platform::surface::Settle();   // texts waiting to be painted read their pixels from here
+    textCache.clear();
+    for (RecentText& recent : recentTexts) recent.pixels = nullptr;
+}
+
+const TextPixels* LookUp(const std::string& key, std::string_view text);
+
 const TextPixels* CachedText(std::string_view text) {
     if (text.size() > LongestCachedText) return nullptr;
+    // Most texts are the program's own, drawn from the same characters each
+    // time: the last text met at an address is looked up there first, and
+    // taken when its key is the same, without hashing it again.
+    const unsigned style = static_cast<unsigned>(state.font) | static_cast<unsigned>(state.size) << 8 |
+                           static_cast<unsigned>(state.horizontal) << 16 | static_cast<unsigned>(state.vertical) << 24;
+    const auto address = reinterpret_cast<std::uintptr_t>(text.data());
+    RecentText& recent = recentTexts[(address ^ address >> 9 ^ text.size()) % RecentTexts];
+    if (recent.pixels && recent.style == style && recent.key.size() == text.size() + 4 &&
+        std::memcmp(recent.key.data() + 4, text.data(), text.size()) == 0)
+        return recent.pixels;
     static std::string key;  // reused, so a lookup allocates nothing
     key.assign({static_cast<char>(state.font), static_cast<char>(state.size), static_cast<char>(state.horizontal),
                 static_cast<char>(state.vertical)});
     key.append(text);
+    const TextPixels* found = LookUp(key, text);
+    if (found) recent.style = style, recent.key = key, recent.pixels = found;
+    return found;
+}
+
+const TextPixels* LookUp(const std::string& key, std::string_view text) {
     if (auto found = textCache.find(key); found != textCache.end()) return &found->second;
-    if (textCache.size() >= TextCacheLimit) textCache.clear();
-    std::vector<std::pair<int, int>> drawn;
+    if (textCache.size() >= TextCacheLimit) ForgetTexts();
+    // The lists a text is worked out in are reused from text to text: grown
+    // afresh for each, they would bring in new memory again and again.
+    static std::vector<std::pair<int, int>> drawn;
+    static std::vector<std::uint8_t> grid;
+    drawn.clear();
     DrawText(PixelListCanvas{drawn}, 0, 0, text);
     TextPixels entry;
     for (auto [dx, dy] : drawn) {
@@ -327,28 +368,41 @@ const TextPixels* CachedText(std::string_view text) {
         entry.left = std::min(entry.left, dx), entry.right = std::max(entry.right, dx);
         entry.top = std::min(entry.top, dy), entry.bottom = std::max(entry.bottom, dy);
     }
-    if (std::max({-entry.left, entry.right, -entry.top, entry.bottom}) > FarthestCachedPixel) return nullptr;
     // Marked on a grid of the bounds, then read back row by row: each pixel
     // once, in the order of the page's memory.
-    const int columns = entry.right - entry.left + 1, rows = entry.bottom - entry.top + 1;
-    std::vector<std::uint8_t> grid(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
-    for (auto [dx, dy] : drawn) grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)] = 1;
-    for (int dy = entry.top; dy <= entry.bottom; ++dy)
-        for (int dx = entry.left; dx <= entry.right; ++dx)
-            if (grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)])
-                entry.pixels.push_back({dy * Width + dx, static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)});
+    const long long columns = entry.right - static_cast<long long>(entry.left) + 1,
+                    rows = entry.bottom - static_cast<long long>(entry.top) + 1;
+    if (columns > Width || rows * Width > 0x10000) return nullptr;
+    grid.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    std::size_t inked = 0;
+    for (auto [dx, dy] : drawn) {
+        std::uint8_t& cell = grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)];
+        inked += cell ^ 1;
+        cell = 1;
+    }
+    entry.pixels.reserve(inked);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            if (grid[static_cast<std::size_t>(row * columns + column)])
+                entry.pixels.push_back(static_cast<std::uint16_t>(row * Width + column));
     return &textCache.emplace(key, std::move(entry)).first->second;
 }
 
 void PlotText(const TextPixels& text, int x, int y, int colour) {
     const auto c = static_cast<std::uint8_t>(colour);
-    if (x + text.left >= 0 && x + text.right < Width && y + text.top >= 0 && y + text.bottom < Height) {
-        std::uint8_t* page = &Pages()[state.activePage][0][0];
-        const std::ptrdiff_t origin = static_cast<std::ptrdiff_t>(y) * Width + x;
-        for (const TextPixel& p : text.pixels) page[origin + p.offset] = c;
+    const long long left = static_cast<long long>(x) + text.left, top = static_cast<long long>(y) + text.top;
+    if (left >= 0 && static_cast<long long>(x) + text.right < Width && top >= 0 &&
+        static_cast<long long>(y) + text.bottom < Height) {
+        if (platform::surface::TextWaits(state.activePage, static_cast<int>(left), static_cast<int>(top),
+                                         x + text.right, y + text.bottom, text.pixels.data(), text.pixels.size(),
+                                         colour))
+            return;
+        std::uint8_t* corner = &Pages()[state.activePage][top][left];
+        for (const std::uint16_t place : text.pixels) corner[place] = c;
         return;
     }
-    for (const TextPixel& p : text.pixels) Plot(x + p.dx, y + p.dy, colour);
+    for (const std::uint16_t place : text.pixels)
+        Plot(static_cast<int>(left + place % Width), static_cast<int>(top + place / Width), colour);
 }
 
 // --- Images -----------------------------------------------------------------
@@ -502,7 +556,10 @@ void InitGraph(int& graphDriver, int& graphMode, std::string_view) {
     state.fontRegistered = fontRegistered;
     state.started = true;
     auto& display = platform::surface::TheDisplay();
-    std::memset(display.pages, 0, sizeof display.pages);
+    // Setting the mode clears both pages. Pages nothing has ever been drawn
+    // on are clear already, and on the first start still untouched memory:
+    // clearing them would only bring in every page of it for nothing.
+    if (display.drawn[0] != 0 || display.drawn[1] != 0) std::memset(display.pages, 0, sizeof display.pages);
     ++display.drawn[0], ++display.drawn[1];
     display.graphicsMode = true;
     display.visualPage = 0;
@@ -566,7 +623,7 @@ void SetVisualPage(int page) {
         state.result = grError;
         return;
     }
-    platform::surface::TheDisplay().visualPage = page;
+    platform::surface::DisplayState().visualPage = page;
     platform::surface::Changed();
 }
 
@@ -656,7 +713,7 @@ void OutTextXY(int x, int y, std::string_view text) {
 
 void platform::surface::CacheTexts(bool on) {
     cacheTexts = on;
-    textCache.clear();
+    ForgetTexts();
 }
 
 int TextWidth(std::string_view text) { return WidthOf(text); }
@@ -681,9 +738,10 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
     buffer[2] = static_cast<std::uint8_t>(height - 1), buffer[3] = static_cast<std::uint8_t>((height - 1) >> 8);
     const std::size_t strip = StripBytes(width);
     std::uint8_t* out = buffer.data() + 4;
+    auto& page = ActivePageIn(x1, y1, x2, y2);
     if (x1 >= 0 && y1 >= 0 && x2 < Width && y2 < Height)
         if (ImageRows* kept = KeptRows(width, height)) {
-            const std::uint64_t drawn = platform::surface::TheDisplay().drawn[state.activePage];
+            const std::uint64_t drawn = platform::surface::detail::display.drawn[state.activePage];
             if (kept->savedPage == state.activePage && kept->savedX == x1 && kept->savedY == y1 &&
                 kept->savedDrawn == drawn) {
                 CopyBytes(out, kept->planes.data(), kept->planes.size());
@@ -692,13 +750,12 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
             // Rows nothing has been drawn on since they were last saved or put
             // here are as kept.
             const int slot = static_cast<int>(kept - imageRows.data());
-            int first = 0, last = height - 1;
-            if (!platform::surface::DrawnRows(slot, state.activePage, x1, y1, x2, y2, first, last))
-                first = 0, last = height - 1;
+            const platform::surface::RowBits* drawnRows =
+                platform::surface::DrawnRows(slot, state.activePage, x1, y1, x2, y2);
             for (int r = 0; r < height; ++r) {
-                const std::uint8_t* source = &Pages()[state.activePage][y1 + r][x1];
+                const std::uint8_t* source = &page[y1 + r][x1];
                 std::uint8_t* pixels = kept->Pixels(r);
-                const bool drawnOn = r >= first && r <= last;
+                const bool drawnOn = !drawnRows || ((*drawnRows)[r / 64] >> (r % 64) & 1);
                 if (!kept->known[r] || (drawnOn && std::memcmp(pixels, source, static_cast<std::size_t>(width)) != 0)) {
                     CopyBytes(pixels, source, static_cast<std::size_t>(width));
                     FillBytes(pixels + width, 0, strip * 8 - static_cast<std::size_t>(width));
@@ -719,7 +776,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
         const int y = y1 + r;
         FillBytes(row, 0, strip * 8);
         if (y >= 0 && y < Height && from <= to)
-            CopyBytes(&row[from - x1], &Pages()[state.activePage][y][from], static_cast<std::size_t>(to - from + 1));
+            CopyBytes(&row[from - x1], &page[y][from], static_cast<std::size_t>(to - from + 1));
         EncodeRow(row, out, strip);
     }
 }
@@ -745,11 +802,12 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
     // screen: rows nothing has been drawn on since are there already.
     const bool whole = x >= 0 && y >= 0 && static_cast<long long>(x) + width <= Width &&
                        static_cast<long long>(y) + height <= Height;
-    int first = 0, last = height - 1;
-    const bool watched = kept && mode == CopyPut && whole &&
-                         platform::surface::DrawnRows(slot, state.activePage, x, y, x + width - 1, y + height - 1,
-                                                      first, last);
-    auto& page = Pages()[state.activePage];
+    const platform::surface::RowBits* drawnRows =
+        kept && mode == CopyPut && whole
+            ? platform::surface::DrawnRows(slot, state.activePage, x, y, x + width - 1, y + height - 1)
+            : nullptr;
+    const int bottom = static_cast<int>(std::min<long long>(static_cast<long long>(y) + height - 1, Height - 1));
+    auto& page = ActivePageIn(from, y, to, bottom);
     const std::uint8_t* in = buffer.data() + 4;
     for (int r = 0; r < height; ++r, in += 4 * strip) {
         const int dy = y + r;
@@ -763,7 +821,7 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
                 kept->savedPage = -1;
                 // Set padding bits would come back from GetImage as clear ones.
                 kept->known[r] = PaddingClear(in, width, strip);
-            } else if (watched && (r < first || r > last)) {
+            } else if (drawnRows && !((*drawnRows)[r / 64] >> (r % 64) & 1)) {
                 continue;
             }
         } else {

@@ -27,21 +27,73 @@ struct SolidBar {
     bool Inside(const SolidBar& other) const {
         return x1 >= other.x1 && x2 <= other.x2 && y1 >= other.y1 && y2 <= other.y2;
     }
+    bool Apart(const SolidBar& other) const {
+        return x2 < other.x1 || other.x2 < x1 || y2 < other.y1 || other.y2 < y1;
+    }
 };
 constexpr std::size_t MostWaitingBars = 16;
 SolidBar waiting[MostWaitingBars];
 std::size_t waitingBars = 0;
 int waitingPage = 0;
-bool detail::barsWaiting = false;
+bool detail::anythingWaiting = false;
 
-void detail::PaintWaitingBars() {
-    barsWaiting = false;
+// Texts wait too, in order after the bars (if any), on the same page.
+struct WaitingText {
+    SolidBar box;   // its bounds, and its colour
+    const std::uint16_t* places;
+    std::size_t count;
+};
+constexpr std::size_t MostWaitingTexts = 32;
+WaitingText waitingTexts[MostWaitingTexts];
+std::size_t textsWaiting = 0;
+void PaintStack();
+
+void detail::PaintWaiting() {
+    anythingWaiting = false;
+    if (waitingBars > 0) PaintStack();
+    waitingBars = 0;
+    for (std::size_t t = 0; t < textsWaiting; ++t) {
+        const WaitingText& text = waitingTexts[t];
+        std::uint8_t* corner = &display.pages[waitingPage][text.box.y1][text.box.x1];
+        const auto colour = static_cast<std::uint8_t>(text.box.colour);
+        for (std::size_t i = 0; i < text.count; ++i) corner[text.places[i]] = colour;
+    }
+    textsWaiting = 0;
+}
+
+void detail::PaintWaitingOver(int page, int x1, int y1, int x2, int y2) {
+    if (page != waitingPage) return;
+    const SolidBar box{x1, y1, x2, y2, 0};
+    // The first bar holds the others.
+    bool apart = waitingBars == 0 || box.Apart(waiting[0]);
+    for (std::size_t t = 0; t < textsWaiting && apart; ++t) apart = box.Apart(waitingTexts[t].box);
+    if (!apart) PaintWaiting();
+}
+
+bool paintLate = true;
+
+void PaintLate(bool on) {
+    Settle();
+    paintLate = on;
+}
+
+bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* places, std::size_t count, int colour) {
+    if (!paintLate || textsWaiting == MostWaitingTexts) return false;
+    if (detail::anythingWaiting && page != waitingPage) return false;
+    const SolidBar box{x1, y1, x2, y2, colour & 15};
+    waitingPage = page;
+    waitingTexts[textsWaiting++] = {box, places, count};
+    detail::anythingWaiting = true;
+    return true;
+}
+
+// The stack of bars, each inside the one before.
+void PaintStack() {
     const SolidBar& outer = waiting[0];
     const auto width = static_cast<std::size_t>(outer.x2 - outer.x1 + 1);
     if (waitingBars == 1) {
         FillRows(&display.pages[waitingPage][outer.y1][outer.x1], Width,
                  static_cast<std::size_t>(outer.y2 - outer.y1 + 1), outer.colour, width);
-        waitingBars = 0;
         return;
     }
     // A row crosses the bars that reach down to it, always the first few of
@@ -60,25 +112,41 @@ void detail::PaintWaitingBars() {
         }
         std::memcpy(&display.pages[waitingPage][y][outer.x1], row, width);
     }
-    waitingBars = 0;
 }
 
 void FillSolid(int page, int x1, int y1, int x2, int y2, int colour) {
     const SolidBar bar{x1, y1, x2, y2, colour & 15};
+    if (textsWaiting > 0) {
+        // Texts the bar covers would be painted over at once, and those
+        // beside it may be painted after it as well as before; one it
+        // partly covers must be painted first.
+        bool crossed = page != waitingPage;
+        for (std::size_t t = 0; t < textsWaiting && !crossed; ++t)
+            crossed = !waitingTexts[t].box.Inside(bar) && !waitingTexts[t].box.Apart(bar);
+        if (crossed) {
+            Settle();
+        } else {
+            std::size_t kept = 0;
+            for (std::size_t t = 0; t < textsWaiting; ++t)
+                if (!waitingTexts[t].box.Inside(bar)) waitingTexts[kept++] = waitingTexts[t];
+            textsWaiting = kept;
+        }
+    }
     if (waitingBars > 0 && page == waitingPage) {
         // Bars this one covers would be painted over at once.
         while (waitingBars > 0 && waiting[waitingBars - 1].Inside(bar)) --waitingBars;
         if (waitingBars > 0) {
             const SolidBar& last = waiting[waitingBars - 1];
             if (bar.Inside(last) && bar.colour == last.colour) return;  // changes nothing
-            if (!bar.Inside(last) || waitingBars == MostWaitingBars) detail::PaintWaitingBars();
+            if (!bar.Inside(last) || waitingBars == MostWaitingBars) detail::PaintWaiting();
         }
     } else {
         Settle();
     }
     waitingPage = page;
     waiting[waitingBars++] = bar;
-    detail::barsWaiting = true;
+    detail::anythingWaiting = true;
+    if (!paintLate) detail::PaintWaiting();
 }
 
 void Changed() {
@@ -92,21 +160,23 @@ void TextChanged() {
 
 struct Watched {
     int page = -1, x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-    int first = 0, last = -1;   // the rows drawn on since, from the top
+    RowBits drawnRows = {};     // the rows drawn on since, from the top
     std::uint64_t seen = 0;     // the page's drawing calls then, all accounted for
     bool Holds() const { return page >= 0 && seen == display.drawn[page]; }
 };
 Watched watched[WatchSlots];
 
 void Watch(int slot, int page, int x1, int y1, int x2, int y2) {
-    watched[slot] = {page, x1, y1, x2, y2, 0, -1, page >= 0 ? display.drawn[page] : 0};
+    Watched& w = watched[slot];
+    w.page = page, w.x1 = x1, w.y1 = y1, w.x2 = x2, w.y2 = y2;
+    std::fill(std::begin(w.drawnRows), std::end(w.drawnRows), 0);
+    w.seen = page >= 0 ? display.drawn[page] : 0;
 }
 
-bool DrawnRows(int slot, int page, int x1, int y1, int x2, int y2, int& first, int& last) {
+const RowBits* DrawnRows(int slot, int page, int x1, int y1, int x2, int y2) {
     const Watched& w = watched[slot];
-    if (!w.Holds() || w.page != page || w.x1 != x1 || w.y1 != y1 || w.x2 != x2 || w.y2 != y2) return false;
-    first = w.first, last = w.last;
-    return true;
+    if (!w.Holds() || w.page != page || w.x1 != x1 || w.y1 != y1 || w.x2 != x2 || w.y2 != y2) return nullptr;
+    return &w.drawnRows;
 }
 
 void PageChanged(int page, int x1, int y1, int x2, int y2) {
@@ -115,8 +185,16 @@ void PageChanged(int page, int x1, int y1, int x2, int y2) {
         ++w.seen;
         const int top = std::max(y1, w.y1), bottom = std::min(y2, w.y2);
         if (std::max(x1, w.x1) > std::min(x2, w.x2) || top > bottom) continue;
-        if (w.first > w.last) w.first = top - w.y1, w.last = bottom - w.y1;
-        else w.first = std::min(w.first, top - w.y1), w.last = std::max(w.last, bottom - w.y1);
+        for (int r = top - w.y1; r <= bottom - w.y1;) {
+            // A word at a time where the rows fill it.
+            if (r % 64 == 0 && r + 63 <= bottom - w.y1) {
+                w.drawnRows[r / 64] = ~std::uint64_t{0};
+                r += 64;
+            } else {
+                w.drawnRows[r / 64] |= std::uint64_t{1} << (r % 64);
+                ++r;
+            }
+        }
     }
     PageChanged(page);
 }
@@ -132,8 +210,8 @@ void EnterTextMode() {
 }
 
 void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
-    Settle();
     if (column < 1 || column > Columns || row < 1 || row > Rows) return;
+    SettleOver(0, (column - 1) * CellWidth, (row - 1) * CellHeight, column * CellWidth - 1, row * CellHeight - 1);
     const std::uint8_t* glyph = fonts::Glyphs8x14[ch];
     const auto fg = static_cast<std::uint8_t>(foreground & 15);
     for (int r = 0; r < CellHeight; ++r) {
@@ -144,9 +222,9 @@ void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
 }
 
 void FillCells(int x1, int y1, int x2, int y2, int colour) {
-    Settle();
     x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
     if (x1 > x2 || y1 > y2) return;
+    SettleOver(0, (x1 - 1) * CellWidth, (y1 - 1) * CellHeight, x2 * CellWidth - 1, y2 * CellHeight - 1);
     for (int y = (y1 - 1) * CellHeight; y < y2 * CellHeight; ++y)
         std::memset(&display.pages[0][y][(x1 - 1) * CellWidth], colour & 15,
                     static_cast<std::size_t>(x2 - x1 + 1) * CellWidth);
@@ -154,9 +232,9 @@ void FillCells(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void ScrollCellsUp(int x1, int y1, int x2, int y2, int colour) {
-    Settle();
     x1 = std::max(x1, 1), y1 = std::max(y1, 1), x2 = std::min(x2, Columns), y2 = std::min(y2, Rows);
     if (x1 > x2 || y1 > y2) return;
+    SettleOver(0, (x1 - 1) * CellWidth, (y1 - 1) * CellHeight, x2 * CellWidth - 1, y2 * CellHeight - 1);
     const auto bytes = static_cast<std::size_t>(x2 - x1 + 1) * CellWidth;
     for (int y = (y1 - 1) * CellHeight; y < (y2 - 1) * CellHeight; ++y)
         std::memcpy(&display.pages[0][y][(x1 - 1) * CellWidth],

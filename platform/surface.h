@@ -32,7 +32,8 @@ struct Display {
     int visualPage = 0;
     std::uint64_t version = 1;
     // Drawing calls that changed each page (shown or not), so that a saved
-    // image can tell its rectangle is untouched.
+    // image can tell its rectangle is untouched; 0 while nothing has ever
+    // been drawn on either page.
     std::uint64_t drawn[2] = {0, 0};
 };
 
@@ -40,25 +41,42 @@ struct Display {
 // bars, each inside the one before (a frame around a frame), and painting
 // them one after another writes most of the panel several times. So a bar
 // inside the last one waits, and the stack is painted row by row, each pixel
-// once, as soon as anything else draws or reads a page. Coordinates are
-// already clipped and in order; the page's count of drawing calls is the
-// caller's.
+// once, as soon as anything else draws or reads a page where they lie.
+// Coordinates are already clipped and in order; the page's count of drawing
+// calls is the caller's.
 void FillSolid(int page, int x1, int y1, int x2, int y2, int colour);
+// Texts wait the same way, after the bars: the game writes a panel's lines
+// and clears the panel again, often with nothing looking in between, and a
+// bar over a waiting text takes its place. The text's pixels are places
+// from its top left corner (row * Width + column), all in one colour,
+// bounds on the screen; the places must stay as they are until the page is
+// next settled. False when the text cannot wait and is to be drawn now.
+bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* places, std::size_t count,
+               int colour);
 
 namespace detail {
 extern Display display;
-extern bool barsWaiting;
-void PaintWaitingBars();
+extern bool anythingWaiting;
+void PaintWaiting();
+void PaintWaitingOver(int page, int x1, int y1, int x2, int y2);
 }
-// Paints the bars still waiting; whatever touches a page's pixels comes
-// through here (or through TheDisplay) first.
+// Paints the bars and texts still waiting; whatever touches a page's pixels
+// comes through here (or through TheDisplay, or SettleOver) first.
 inline void Settle() {
-    if (detail::barsWaiting) detail::PaintWaitingBars();
+    if (detail::anythingWaiting) detail::PaintWaiting();
+}
+// The same for a call that reads or writes a page only in the box (screen
+// pixels, inclusive, corners in order): what waits elsewhere goes on waiting.
+inline void SettleOver(int page, int x1, int y1, int x2, int y2) {
+    if (detail::anythingWaiting) detail::PaintWaitingOver(page, x1, y1, x2, y2);
 }
 inline Display& TheDisplay() {
     Settle();
     return detail::display;
 }
+// The display for what is not the pages' pixels (the mode, the text screen,
+// the cursor, the shown page): nothing waiting needs painting for that.
+inline Display& DisplayState() { return detail::display; }
 
 // Something changed on the text screen or on a page; bumps the version when
 // that is what is showing. Whatever writes a page says so here.
@@ -73,11 +91,12 @@ void PageChanged(int page, int x1, int y1, int x2, int y2);
 // rectangle each. Watch starts afresh (nothing drawn yet); a page of -1 stops.
 inline constexpr int WatchSlots = 4;
 void Watch(int slot, int page, int x1, int y1, int x2, int y2);
-// For the slot watching exactly this rectangle: the rows (from 0 at its top)
-// between which anything may have been drawn since, first > last when
-// nothing was. False when the slot watches something else or a drawing call
-// did not say where it drew.
-bool DrawnRows(int slot, int page, int x1, int y1, int x2, int y2, int& first, int& last);
+// For the slot watching exactly this rectangle: a bit for each of its rows
+// (from 0 at its top, bit r % 64 of word r / 64) on which anything may have
+// been drawn since. None when the slot watches something else or a drawing
+// call did not say where it drew.
+using RowBits = std::uint64_t[(Height + 63) / 64];
+const RowBits* DrawnRows(int slot, int page, int x1, int y1, int x2, int y2);
 void Changed();  // the mode or the shown page changed
 
 // Draws one character of the PC set in an 8 x 14 cell of page 0, the way the
@@ -102,6 +121,9 @@ void FillRows(std::uint8_t* first, std::size_t stride, std::size_t rows, int val
 // Texts are plotted from a cache of their pixels; tests turn it off to
 // compare with drawing them stroke by stroke.
 void CacheTexts(bool on);
+// Bars and the texts on them wait to be painted; tests turn it off to
+// compare with painting everything at once.
+void PaintLate(bool on);
 
 // Leaves graphics for the text screen (TextMode after InitGraph).
 void EnterTextMode();

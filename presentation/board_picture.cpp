@@ -114,7 +114,7 @@ constexpr int PenWidth = 2;   // strokes two pixels wide: EGA pixels are tall
 
 class Canvas {
 public:
-    Canvas() { pixels_.fill(Black); }
+    Canvas() = default;   // all Black, which is 0
 
     void ClipTo(Box clip) { clip_ = clip; }
     void NoClip() { clip_ = {0, 0, PictureWidth - 1, PictureHeight - 1}; }
@@ -125,8 +125,9 @@ public:
     }
 
     void Fill(Box b, int colour) {
-        for (int y = b.y1; y <= b.y2; ++y)
-            for (int x = b.x1; x <= b.x2; ++x) Dot(x, y, colour);
+        const int x1 = std::max(b.x1, clip_.x1), x2 = std::min(b.x2, clip_.x2);
+        for (int y = std::max(b.y1, clip_.y1); y <= std::min(b.y2, clip_.y2); ++y)
+            for (int x = x1; x <= x2; ++x) pixels_[y * PictureWidth + x] = static_cast<std::uint8_t>(colour);
     }
 
     // A line PenWidth pixels wide across.
@@ -151,12 +152,21 @@ public:
         image[2] = (PictureHeight - 1) & 0xFF;
         image[3] = (PictureHeight - 1) >> 8;
         for (int y = 0; y < PictureHeight; ++y) {
-            for (int plane = 0; plane < 4; ++plane) {
-                const int bit = 3 - plane;   // intensity, red, green, blue
-                std::uint8_t* strip = &image[4 + (y * 4 + plane) * Strip];
-                for (int x = 0; x < PictureWidth; ++x)
-                    if ((pixels_[y * PictureWidth + x] >> bit) & 1)
-                        strip[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            const std::uint8_t* row = &pixels_[y * PictureWidth];
+            for (int g = 0; g < Strip; ++g) {
+                // Eight pixels at a time, the last group padded with 0.
+                std::uint64_t eight = 0;
+                for (int i = 0; i < 8 && 8 * g + i < PictureWidth; ++i)
+                    eight |= std::uint64_t{row[8 * g + i]} << (8 * (7 - i));
+                for (int plane = 0; plane < 4; ++plane) {
+                    const int bit = 3 - plane;   // intensity, red, green, blue
+                    // Bit `bit` of each pixel, the first pixel highest.
+                    std::uint64_t bits = (eight >> bit) & 0x0101010101010101ull;
+                    bits |= bits >> 7;
+                    bits |= bits >> 14;
+                    bits |= bits >> 28;
+                    image[4 + (y * 4 + plane) * Strip + g] = static_cast<std::uint8_t>(bits);
+                }
             }
         }
         return image;

@@ -3,7 +3,8 @@
 // large ones reuse rows kept from before) against the image format worked
 // out pixel by pixel, frames against their sides walked pixel by pixel, and
 // solid bars (painted late, a stack of them at once) against filling them
-// pixel by pixel.
+// pixel by pixel, and bars with texts on them painted late against painting
+// everything at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +79,13 @@ PageCopy DrawStyle(int font, int size, int horizontal, int vertical) {
             colour = colour % 15 + 1;
             OutTextXY(place.x, place.y, text);
         }
+    // A text whose characters change in place between calls, and one of the
+    // same length in other characters: each is drawn as it reads now.
+    char changing[] = "Ok";
+    for (const Place& place : places) {
+        OutTextXY(place.x, place.y, changing);
+        changing[0] = static_cast<char>(changing[0] == 'O' ? 'W' : 'O');
+    }
     SetActivePage(0);
     return PageBytes(1);
 }
@@ -319,9 +327,9 @@ TEST(Frames, EveryStyleAndThicknessDrawsItsSidesAsWalked) {
 
 // Bars one after another as the game draws them (stacks of bars each inside
 // the last, bars over the whole stack, the same bar again, bars off the edges
-// or with their corners swapped, patterned ones) on both pages, with frames
-// and single pixels read in between; each page must always hold what filling
-// every bar pixel by pixel gives.
+// or with their corners swapped, patterned ones) on both pages, with frames,
+// texts, images and console lines drawn and single pixels read in between;
+// each page must always hold what filling every bar pixel by pixel gives.
 TEST(Bars, BarsPaintedLateLeaveEveryPixelAsFilledInTurn) {
     StartGraphics();
     std::mt19937 random(7);
@@ -334,11 +342,47 @@ TEST(Bars, BarsPaintedLateLeaveEveryPixelAsFilledInTurn) {
             for (int x = std::max(x1, 0); x <= std::min(x2, 639); ++x)
                 expected[page][static_cast<std::size_t>(y) * 640 + x] = static_cast<std::uint8_t>(colourAt(x, y));
     };
+    // What the other drawing calls change is taken as they draw it (their
+    // own pixels are checked elsewhere); the bars after must paint over it.
+    auto drawn = [&](int p, auto draw) {
+        const PageCopy before = PageBytes(p);
+        draw();
+        const PageCopy after = PageBytes(p);
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (after[i] != before[i]) expected[p][i] = after[i];
+    };
+    std::vector<std::uint8_t> image(ImageSize(0, 0, 40, 12));
+    GetImage(300, 100, 340, 112, image);
+    SetDirectVideo(false);   // console writes land on page 0
     int page = 0;
     int x1 = 100, y1 = 50, x2 = 400, y2 = 300;
     for (int step = 0; step < 4000; ++step) {
-        const int kind = pick(0, 19);
-        if (kind == 0) {
+        const int kind = pick(0, 20);
+        if (kind == 20) {
+            // Somewhere in the last bar, mostly.
+            const int x = pick(std::clamp(x1, 0, 639) - 20, std::clamp(x2, 0, 639) + 20);
+            const int y = pick(std::clamp(y1, 0, 349) - 10, std::clamp(y2, 0, 349) + 10);
+            const int what = pick(0, 2);
+            drawn(what == 2 ? 0 : page, [&] {
+                switch (what) {
+                    case 0:
+                        SetColor(pick(0, 15));
+                        SetTextStyle(pick(0, 1) == 0 ? DefaultFont : TriplexFont, HorizDir, pick(1, 4));
+                        SetTextJustify(pick(0, 2), pick(0, 2));
+                        OutTextXY(x, y, pick(0, 1) == 0 ? "Token -> ___" : "W");
+                        break;
+                    case 1: PutImage(x, y, image, pick(0, 2) == 0 ? XorPut : CopyPut); break;
+                    default:   // on page 0, whichever is active
+                        GotoXY(1 + x / 8, 1 + std::clamp(y / 14, 0, 24));
+                        Write("OOPS !");
+                        break;
+                }
+            });
+            if (pick(0, 1) == 0) drawn(0, [&] {
+                GotoXY(1, 25);   // the screen scrolls, page 0 moves up a line
+                WriteLn("");
+            });
+        } else if (kind == 0) {
             page = pick(0, 1);
             SetActivePage(page);
         } else if (kind == 1) {
@@ -386,8 +430,108 @@ TEST(Bars, BarsPaintedLateLeaveEveryPixelAsFilledInTurn) {
     }
     ASSERT_EQ(PageBytes(0), expected[0]);
     ASSERT_EQ(PageBytes(1), expected[1]);
+    SetDirectVideo(true);
     SetFillStyle(SolidFill, White);
+    SetTextStyle(DefaultFont, HorizDir, 1);
+    SetTextJustify(LeftText, TopText);
     SetActivePage(0);
+}
+
+// --- Painting late --------------------------------------------------------------
+
+// What a run of drawing leaves: both pages, and every image saved on the way.
+struct Drawn {
+    PageCopy pages[2];
+    std::vector<std::vector<std::uint8_t>> images;
+};
+
+// The game's kind of drawing on both pages: a panel cleared by stacks of
+// bars and written on (texts cut off at its edges and the screen's too),
+// frames, bars elsewhere, the board saved and put back beside the panel and
+// over it, saved pieces of the panel, console lines.
+Drawn DrawPanels(unsigned seed) {
+    StartGraphics();
+    std::mt19937 random(seed);
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    Drawn drawn;
+    std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285));
+    SetDirectVideo(false);   // console writes land on page 0
+    Window(1, 1, 80, 25);    // the console as every run starts it
+    GotoXY(1, 1);
+    for (int step = 0; step < 3000; ++step) {
+        switch (pick(0, 11)) {
+            case 0: SetActivePage(pick(0, 1)); break;
+            case 1:
+            case 2: {
+                int x1 = pick(300, 400), y1 = pick(0, 150), x2 = pick(560, 639), y2 = pick(200, 349);
+                for (int n = pick(1, 4); n > 0; --n) {
+                    SetFillStyle(SolidFill, pick(0, 15));
+                    Bar(x1, y1, x2, y2);
+                    x1 += pick(0, 40), y1 += pick(0, 40), x2 -= pick(0, 40), y2 -= pick(0, 40);
+                }
+                break;
+            }
+            case 3:
+            case 4:
+            case 5:
+                SetColor(pick(0, 15));
+                SetTextStyle(pick(0, 1) == 0 ? DefaultFont : TriplexFont, HorizDir, pick(1, 4));
+                SetTextJustify(pick(0, 2), pick(0, 2));
+                OutTextXY(pick(300, 660), pick(-10, 360), pick(0, 1) == 0 ? "Token -> ___" : "W");
+                break;
+            case 6:
+                SetLineStyle(SolidLn, 0, pick(0, 1) == 0 ? NormWidth : 3);
+                SetColor(pick(0, 15));
+                Rectangle(pick(300, 639), pick(0, 349), pick(300, 639), pick(0, 349));
+                break;
+            case 7:
+                if (pick(0, 1) == 0) {
+                    GetImage(0, 0, 368, 285, board);
+                    drawn.images.push_back(board);
+                } else {
+                    const int x = pick(300, 600), y = pick(0, 300);
+                    std::vector<std::uint8_t> piece(ImageSize(x, y, x + 30, y + 40));
+                    GetImage(x, y, x + 30, y + 40, piece);
+                    drawn.images.push_back(piece);
+                }
+                break;
+            case 8:
+                PutImage(pick(0, 2) == 0 ? pick(-20, 400) : 0, pick(0, 2) == 0 ? pick(-20, 100) : 0, board,
+                         pick(0, 3) == 0 ? XorPut : CopyPut);
+                break;
+            case 9:
+                GotoXY(pick(1, 80), pick(1, 25));
+                Write("ab");
+                break;
+            default:
+                SetFillStyle(pick(0, 5) == 0 ? pick(2, 11) : SolidFill, pick(0, 15));
+                Bar(pick(-20, 660), pick(-20, 370), pick(-20, 660), pick(-20, 370));
+                break;
+        }
+    }
+    SetDirectVideo(true);
+    SetActivePage(0);
+    SetFillStyle(SolidFill, White);
+    SetLineStyle(SolidLn, 0, NormWidth);
+    SetTextStyle(DefaultFont, HorizDir, 1);
+    SetTextJustify(LeftText, TopText);
+    drawn.pages[0] = PageBytes(0);
+    drawn.pages[1] = PageBytes(1);
+    return drawn;
+}
+
+TEST(PaintingLate, LeavesThePagesAndImagesAsPaintingAtOnce) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        platform::surface::PaintLate(false);
+        const Drawn atOnce = DrawPanels(seed);
+        platform::surface::PaintLate(true);
+        const Drawn late = DrawPanels(seed);
+        ASSERT_EQ(late.images.size(), atOnce.images.size());
+        for (std::size_t i = 0; i < late.images.size(); ++i)
+            ASSERT_TRUE(late.images[i] == atOnce.images[i]) << "seed " << seed << " image " << i;
+        ASSERT_TRUE(late.pages[0] == atOnce.pages[0]) << "seed " << seed;
+        ASSERT_TRUE(late.pages[1] == atOnce.pages[1]) << "seed " << seed;
+    }
 }
 
 }  // namespace
