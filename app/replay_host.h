@@ -18,6 +18,7 @@ public:
     void PollEvents() override;
     void WaitForKeyEvent() override;
     void KeyWasRead() override;
+    bool HearsSpeaker() override { return window_.HearsSpeaker(); }
     void SpeakerOn(int hz, double at) override { window_.SpeakerOn(hz, at); }
     void SpeakerOff(double at) override { window_.SpeakerOff(at); }
     void ScreenChanged() override { window_.ScreenChanged(); }

@@ -76,6 +76,7 @@ public:
         newLabels_ = true;
         prompt_ = Prompt::Other;
     }
+    bool HearsSpeaker() override { return clock_.HearsSpeaker(); }
     void SpeakerOn(int hz, double at) override { clock_.SpeakerOn(hz, at); }
     void SpeakerOff(double at) override { clock_.SpeakerOff(at); }
     void ScreenChanged() override {}

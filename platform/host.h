@@ -42,6 +42,9 @@ public:
     // True while the keys read come from a record (a journal being replayed):
     // they hold every key already, so nobody else may type.
     virtual bool KeysAreRecorded() { return false; }
+    // False when nothing listens to the speaker (a headless run without
+    // audio): a slide's sweep of hundreds of tones then need not be timed.
+    virtual bool HearsSpeaker() { return true; }
     virtual void SpeakerOn(int hz, double at) = 0;
     virtual void SpeakerOff(double at) = 0;
     virtual void ScreenChanged() = 0;             // the visible picture may differ now

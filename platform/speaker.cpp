@@ -18,14 +18,16 @@ void Sound(int hz) {
         NoSound();
         return;
     }
-    platform::CurrentHost().SpeakerOn(hz, platform::GameTime());
+    platform::Host& host = platform::CurrentHost();
+    if (host.HearsSpeaker()) host.SpeakerOn(hz, platform::GameTime());
     sounding = true;
     if (platform::Tracing()) platform::TraceEvent("tone " + std::to_string(hz));
 }
 
 void NoSound() {
     if (!sounding) return;
-    platform::CurrentHost().SpeakerOff(platform::GameTime());
+    platform::Host& host = platform::CurrentHost();
+    if (host.HearsSpeaker()) host.SpeakerOff(platform::GameTime());
     sounding = false;
     if (platform::Tracing()) platform::TraceEvent("quiet");
 }

@@ -57,6 +57,7 @@ public:
     void PollEvents() override;
     void WaitForKeyEvent() override;
     void KeyWasRead() override;
+    bool HearsSpeaker() override { return options_.recordSpeaker; }
     void SpeakerOn(int hz, double at) override;
     void SpeakerOff(double at) override;
     void ScreenChanged() override {}

@@ -279,6 +279,7 @@ public:
         }
         inner_.KeyWasRead();
     }
+    bool HearsSpeaker() override { return inner_.HearsSpeaker(); }
     void SpeakerOn(int hz, double at) override { inner_.SpeakerOn(hz, at); }
     void SpeakerOff(double at) override { inner_.SpeakerOff(at); }
     void ScreenChanged() override { inner_.ScreenChanged(); }
