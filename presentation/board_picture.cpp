@@ -275,7 +275,9 @@ void PaintCentreLabel(Canvas& c) {
 }
 
 std::vector<std::uint8_t> PaintBoard() {
-    Canvas c;
+    // Painted once a run, on a canvas among the statics rather than 100 KB
+    // of fresh stack, whose pages would each be a trap into the kernel.
+    static Canvas c;
     PaintFrame(c);
     PaintTrack(c);
     for (const int slot : DiamondSlots) {

@@ -18,8 +18,8 @@
 #define MADV_POPULATE_WRITE 23   // Linux 5.14; older kernels refuse it and nothing changes
 #endif
 
-extern "C" char __bss_start[];   // set by the linker around the zeroed statics
-extern "C" char _end[];
+extern "C" char __data_start[];   // the start of the statics, from the C runtime
+extern "C" char _end[];           // their end, from the linker
 
 namespace platform::headless {
 namespace {
@@ -37,8 +37,9 @@ void Populate(const void* from, const void* to) {
 
 // The statics first of all, before the constructors of the drawing code
 // touch them: every run that draws (and the window too) uses the display's
-// pages.
-[[gnu::constructor(101)]] void WarmStatics() { Populate(__bss_start, _end); }
+// pages. The initialised ones are the program file's own pages until
+// written; they are copied at once too.
+[[gnu::constructor(101)]] void WarmStatics() { Populate(__data_start, _end); }
 
 }  // namespace
 
