@@ -330,6 +330,12 @@ void ForgetTexts() {
     for (RecentText& recent : recentTexts) recent.pixels = nullptr;
 }
 
+inline std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
 const TextPixels* LookUp(const std::string& key, std::string_view text);
 
 const TextPixels* CachedText(std::string_view text) {
@@ -381,10 +387,19 @@ const TextPixels* LookUp(const std::string& key, std::string_view text) {
         cell = 1;
     }
     entry.pixels.reserve(inked);
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
-            if (grid[static_cast<std::size_t>(row * columns + column)])
-                entry.pixels.push_back(static_cast<std::uint16_t>(row * Width + column));
+    // Most of the bounds is blank: eight cells at a time are passed over
+    // when none is inked.
+    const std::uint8_t* cell = grid.data();
+    for (int row = 0; row < rows; ++row) {
+        int column = 0;
+        for (; column + 8 <= columns; column += 8, cell += 8) {
+            if (Load64(cell) == 0) continue;
+            for (int k = 0; k < 8; ++k)
+                if (cell[k]) entry.pixels.push_back(static_cast<std::uint16_t>(row * Width + column + k));
+        }
+        for (; column < columns; ++column, ++cell)
+            if (*cell) entry.pixels.push_back(static_cast<std::uint16_t>(row * Width + column));
+    }
     return &textCache.emplace(key, std::move(entry)).first->second;
 }
 
@@ -421,12 +436,6 @@ constexpr std::array<std::uint64_t, 256> Spread = MakeSpread();
 // as the most significant bit.
 inline std::uint8_t Gather(std::uint64_t bits) {
     return static_cast<std::uint8_t>(((bits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
-}
-
-inline std::uint64_t Load64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
 }
 
 inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }

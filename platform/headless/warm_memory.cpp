@@ -24,9 +24,10 @@ extern "C" char _end[];           // their end, from the linker
 namespace platform::headless {
 namespace {
 
-// A whole four-player game's heap, key script and text cache included, is
-// about 1.6 MB.
-constexpr std::size_t HeapReserve = std::size_t{2} << 20;
+// A whole four-player game's heap, text cache included, reaches about
+// 0.6 MB, and about 1 MB with every output; mapping pages nobody uses costs
+// time too.
+constexpr std::size_t HeapReserve = std::size_t{1} << 20;
 
 void Populate(const void* from, const void* to) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
