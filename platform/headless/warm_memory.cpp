@@ -36,18 +36,15 @@ void Populate(const void* from, const void* to) {
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
-// The statics first of all, before the constructors of the drawing code
-// touch them: every run that draws (and the window too) uses the display's
-// pages. The initialised ones are the program file's own pages until
-// written; they are copied at once too.
-[[gnu::constructor(101)]] void WarmStatics() { Populate(__data_start, _end); }
-
 }  // namespace
 
 void WarmMemory() {
     static bool warmed = false;
     if (warmed) return;
     warmed = true;
+    // The statics: the display's pages among them. The initialised ones are
+    // the program file's own pages until written; they are copied at once.
+    Populate(__data_start, _end);
     // Large blocks come from the heap too (not from mappings of their own,
     // fresh each time), and the heap, grown by the reserve, stays grown.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
