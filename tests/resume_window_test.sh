@@ -11,6 +11,8 @@
 set -uo pipefail
 zabro="${1:?usage: resume_window_test.sh ZABRO_EXECUTABLE}"
 skip() { echo "SKIPPED: $*"; exit 77; }
+lib="$(cd "$(dirname "$0")" && pwd)/window_lib.sh"
+source "$lib"
 
 for tool in xvfb-run xdotool import compare; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (apt-get install xvfb xauth xdotool imagemagick)"
@@ -28,27 +30,20 @@ seed=5 deck=10
 cat >"$work/in_window.sh" <<'INNER'
 set -uo pipefail
 zabro="$1" seed="$2" deck="$3" work="$4"
+source "$5"
 export XDG_STATE_HOME="$work/state" HOME="$work/home" SDL_AUDIODRIVER=dummy
 pid=""
-find_window() { xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1; }
 start_game() {
   "$zabro" --scale 1 "$@" >>"$work/zabro.out" 2>&1 &
   pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window="$(find_window)"
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  window="$(wait_for_window "$pid")"
   if [ -z "$window" ] && grep -q 'has no window' "$work/zabro.out"; then
     echo "SKIPPED: this build of zabro has no window"
     exit 77
   fi
   [ -n "$window" ] || { kill -9 "$pid" 2>/dev/null; echo "no window appeared:"; cat "$work/zabro.out"; exit 1; }
   sleep 0.5
-  window="$(find_window)"
-  timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  focus_window "$(find_window)"
   sleep 0.3
 }
 picture() { timeout 10 import -window "$(find_window)" "$work/$1"; }
@@ -77,7 +72,7 @@ kill -9 "$pid"; wait "$pid" 2>/dev/null
 exit 0
 INNER
 
-timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work"
+timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
 status=$?
 (( status == 77 )) && exit 77
 (( status == 0 )) || { echo "FAILED: the window run did not finish (status $status)"; cat "$work/zabro.out" 2>/dev/null; exit 1; }
@@ -85,16 +80,9 @@ status=$?
 sed 's/{ahead}//g' "$work/journal.txt" | grep -q '^Ann{Enter}$' ||
   { echo "FAILED: the journal lacks the keys typed:"; cat "$work/journal.txt"; exit 1; }
 
-# As in window_test.sh: compare at 640 x 350, counting only pixels that
-# differ by more than the window's smoothing could make.
-convert_tool="$(command -v convert-im6.q16 || command -v convert-im6 || echo convert)"
-differing() {
-  "$convert_tool" "$work/$1" -resize '640x350!' "$work/scaled.png"
-  compare -metric AE -fuzz 35% "$work/scaled.png" "$work/expected.png" null: 2>&1 | awk '{print int($1)}'
-}
 limit=150
-question="$(differing offered.png)"
-resumed="$(differing resumed.png)"
+question="$(differing_pixels "$work/offered.png" "$work/expected.png")"
+resumed="$(differing_pixels "$work/resumed.png" "$work/expected.png")"
 echo "pixels differing from the screen the game was killed on: at the question $question, resumed $resumed (limit $limit)"
 if (( question <= limit )); then
   echo "FAILED: the game went on without the question"

@@ -19,6 +19,7 @@
 set -uo pipefail
 zabro="${1:?usage: window_desktop_test.sh ZABRO_EXECUTABLE}"
 skip() { echo "SKIPPED: $*"; exit 77; }
+lib="$(cd "$(dirname "$0")" && pwd)/window_lib.sh"
 for tool in xvfb-run xdotool xprop import compare identify; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (apt-get install xvfb xauth xdotool x11-utils imagemagick)"
 done
@@ -36,6 +37,7 @@ mkdir -p "$HOME"
 cat >"$work/desktop.sh" <<'INNER'
 set -uo pipefail
 zabro="$1" work="$2"
+source "$3"
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 settings="$XDG_CONFIG_HOME/zabro/settings.ini"
@@ -44,13 +46,7 @@ settings="$XDG_CONFIG_HOME/zabro/settings.ini"
 start() {
   SDL_AUDIODRIVER="${audio:-dummy}" "$zabro" --seed 5 "$@" >"$work/out" 2>"$work/err" &
   pid=$!
-  window=""
-  for _ in $(seq 100); do
-    window="$(xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1)"
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  window="$(wait_for_window "$pid")"
   if [ -z "$window" ]; then
     echo "no window appeared:"; cat "$work/err"
     # Another Xvfb may have taken our display number at the same moment.
@@ -61,12 +57,12 @@ start() {
   # the newest one has stood for a second (the title screen is drawn by then).
   for _ in $(seq 20); do
     sleep 1
-    newest="$(xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1)"
+    newest="$(find_window)"
     [ -n "$newest" ] && [ "$newest" = "$window" ] && break
     window="$newest"
   done
   [ -n "$window" ] || { echo "the window went away:"; cat "$work/err"; exit 1; }
-  timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  focus_window "$window"
 }
 # finish: waits for the game to end by itself; sets status.
 finish() {
@@ -108,9 +104,7 @@ else
 fi
 # What the game saw: PrintScreen must not have answered the name entry.
 import -window "$window" "$work/after_print.png"
-convert_tool="$(command -v convert-im6.q16 || command -v convert-im6 || echo convert)"
-"$convert_tool" "$work/after_print.png" -resize '640x350!' "$work/after_print_small.png"
-d="$(differing "$work/after_print_small.png" "$work/title.png")"
+d="$(differing_pixels "$work/after_print.png" "$work/title.png")"
 [ "$d" -le 150 ] || fail "the window changed after PrintScreen ($d pixels)"
 quit
 [ "$status" -eq 0 ] || fail "Ctrl+Pause and a key ended with status $status"
@@ -183,7 +177,7 @@ quit
 exit $((failures > 0))
 INNER
 
-run() { timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/desktop.sh" "$zabro" "$work"; }
+run() { timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/desktop.sh" "$zabro" "$work" "$lib"; }
 run
 status=$?
 if (( status == 3 )); then

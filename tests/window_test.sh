@@ -9,6 +9,8 @@
 set -uo pipefail
 zabro="${1:?usage: window_test.sh ZABRO_EXECUTABLE}"
 skip() { echo "SKIPPED: $*"; exit 77; }
+lib="$(cd "$(dirname "$0")" && pwd)/window_lib.sh"
+source "$lib"
 
 for tool in xvfb-run xdotool import compare identify; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (apt-get install xvfb xauth xdotool imagemagick)"
@@ -34,26 +36,18 @@ names='Ann{Enter}Bob{Enter}{Enter}' credits='x' options='yy' draw='x'
 cat >"$work/in_window.sh" <<'INNER'
 set -uo pipefail
 zabro="$1" seed="$2" deck="$3" work="$4"
+source "$5"
 # The window keeps a journal of its game: in the test's own folder.
 XDG_STATE_HOME="$work/state" HOME="$work/home" SDL_AUDIODRIVER=dummy \
   "$zabro" --scale 1 --seed "$seed" --deck "$deck" >"$work/zabro.out" 2>&1 &
 pid=$!
-# The visible window of that name, the newest if the backend made more than
-# one on its way to a renderer.
-find_window() { xdotool search --onlyvisible --name '^Zabro ' 2>/dev/null | tail -1; }
 stop_game() {
   kill "$pid" 2>/dev/null
   for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 }
-window=""
-for _ in $(seq 100); do
-  window="$(find_window)"
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+window="$(wait_for_window "$pid")"
 if [ -z "$window" ] && grep -q 'has no window' "$work/zabro.out"; then
   echo "SKIPPED: this build of zabro has no window"
   exit 77
@@ -64,8 +58,7 @@ if [ -z "$window" ]; then
   exit 1
 fi
 sleep 0.5
-window="$(find_window)"
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+focus_window "$(find_window)"
 sleep 0.3
 # Each step waits for the screen it answers: keys typed too early are
 # thrown away by the credits and the draw prompt, as on the real machine.
@@ -85,24 +78,16 @@ stop_game
 exit 0
 INNER
 
-timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work"
+timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
 status=$?
 (( status == 77 )) && exit 77
 (( status == 0 )) || { echo "FAILED: the window run did not finish (status $status)"; cat "$work/zabro.out" 2>/dev/null; exit 1; }
 [ -s "$work/window.png" ] || { echo "FAILED: no screenshot of the window"; exit 1; }
 
-# The window shows the 640 x 350 picture as 4:3 with smoothing between
-# pixel rows: compare after scaling down, counting only pixels that differ
-# by more than a smoothing could make.
 read -r width height < <(identify -format '%w %h\n' "$work/window.png")
 echo "window: ${width} x ${height}"
-scaled="$work/window_640x350.png"
-# ImageMagick's own convert (a stand-in of that name may come first on the path).
-convert_tool="$(command -v convert-im6.q16 || command -v convert-im6 || echo convert)"
-"$convert_tool" "$work/window.png" -resize '640x350!' "$scaled"
-differing() { compare -metric AE -fuzz 35% "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
-same="$(differing "$scaled" "$work/expected.png")"
-other="$(differing "$scaled" "$work/before_draw.png")"
+same="$(differing_pixels "$work/window.png" "$work/expected.png")"
+other="$(differing_pixels "$work/window.png" "$work/before_draw.png")"
 # A few dozen pixels at sharp edges; one other name in the panel is ten times that.
 limit=150
 echo "pixels differing from the headless picture: $same (limit $limit); from the one before the draw: $other"
