@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -179,12 +180,31 @@ struct PageCanvas {
     void Line(int x0, int y0, int x1, int y1) const { ::Line(x0, y0, x1, y1, colour, 0xFFFF, 1); }
 };
 
-struct PixelListCanvas {
-    std::vector<std::pair<int, int>>& pixels;
-    void Plot(int x, int y) const { pixels.emplace_back(x, y); }
+// A text for the cache is drawn twice: first only its corners are taken, for
+// the bounds of what it inks (a line inks both its ends and nothing beyond
+// them, a fill its corners), then into a grid of those bounds.
+struct BoundsCanvas {
+    int& left;
+    int& top;
+    int& right;
+    int& bottom;
+    void Plot(int x, int y) const {
+        if (right < left) left = right = x, top = bottom = y;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    void Fill(int x1, int y1, int x2, int y2) const { Plot(x1, y1), Plot(x2, y2); }
+    void Line(int x0, int y0, int x1, int y1) const { Plot(x0, y0), Plot(x1, y1); }
+};
+
+struct GridCanvas {
+    std::uint8_t* cells;   // rows of `columns` cells from (left, top), 1 where inked
+    long long columns;
+    int left, top;
+    void Plot(int x, int y) const { cells[(y - top) * columns + (x - left)] = 1; }
     void Fill(int x1, int y1, int x2, int y2) const {
         for (int y = y1; y <= y2; ++y)
-            for (int x = x1; x <= x2; ++x) pixels.emplace_back(x, y);
+            for (int x = x1; x <= x2; ++x) Plot(x, y);
     }
     void Line(int x0, int y0, int x1, int y1) const {
         LinePixels(x0, y0, x1, y1, 0xFFFF, 1, [this](int x, int y) { Plot(x, y); });
@@ -362,44 +382,32 @@ const TextPixels* CachedText(std::string_view text) {
 const TextPixels* LookUp(const std::string& key, std::string_view text) {
     if (auto found = textCache.find(key); found != textCache.end()) return &found->second;
     if (textCache.size() >= TextCacheLimit) ForgetTexts();
-    // The lists a text is worked out in are reused from text to text: grown
-    // afresh for each, they would bring in new memory again and again.
-    static std::vector<std::pair<int, int>> drawn;
-    static std::vector<std::uint8_t> grid;
-    drawn.clear();
-    DrawText(PixelListCanvas{drawn}, 0, 0, text);
     TextPixels entry;
-    for (auto [dx, dy] : drawn) {
-        if (entry.right < entry.left) entry.left = entry.right = dx, entry.top = entry.bottom = dy;
-        entry.left = std::min(entry.left, dx), entry.right = std::max(entry.right, dx);
-        entry.top = std::min(entry.top, dy), entry.bottom = std::max(entry.bottom, dy);
-    }
-    // Marked on a grid of the bounds, then read back row by row: each pixel
-    // once, in the order of the page's memory.
+    DrawText(BoundsCanvas{entry.left, entry.top, entry.right, entry.bottom}, 0, 0, text);
     const long long columns = entry.right - static_cast<long long>(entry.left) + 1,
                     rows = entry.bottom - static_cast<long long>(entry.top) + 1;
     if (columns > Width || rows * Width > 0x10000) return nullptr;
-    grid.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
-    std::size_t inked = 0;
-    for (auto [dx, dy] : drawn) {
-        std::uint8_t& cell = grid[static_cast<std::size_t>(dy - entry.top) * columns + (dx - entry.left)];
-        inked += cell ^ 1;
-        cell = 1;
-    }
-    entry.pixels.reserve(inked);
-    // Most of the bounds is blank: eight cells at a time are passed over
-    // when none is inked.
+    // The grid and the list a text is worked out in are reused from text to
+    // text: grown afresh for each, they would bring in new memory again and
+    // again.
+    static std::vector<std::uint8_t> grid;
+    static std::vector<std::uint16_t> places;
+    grid.assign(static_cast<std::size_t>(columns * rows) + 8, 0);   // and a word's room to read past the end
+    DrawText(GridCanvas{grid.data(), columns, entry.left, entry.top}, 0, 0, text);
+    // Read back row by row, each pixel once, in the order of a page's memory.
+    // Most of the bounds is blank: eight cells are taken at a time, and only
+    // the inked ones visited.
+    places.clear();
     const std::uint8_t* cell = grid.data();
-    for (int row = 0; row < rows; ++row) {
-        int column = 0;
-        for (; column + 8 <= columns; column += 8, cell += 8) {
-            if (Load64(cell) == 0) continue;
-            for (int k = 0; k < 8; ++k)
-                if (cell[k]) entry.pixels.push_back(static_cast<std::uint16_t>(row * Width + column + k));
+    for (int row = 0; row < rows; ++row, cell += columns) {
+        for (int column = 0; column < columns; column += 8) {
+            std::uint64_t inked = Load64(cell + column);
+            if (column + 8 > columns) inked &= ~std::uint64_t{0} >> (8 * (column + 8 - columns));   // not the next row's
+            for (; inked != 0; inked &= inked - 1)
+                places.push_back(static_cast<std::uint16_t>(row * Width + column + std::countr_zero(inked) / 8));
         }
-        for (; column < columns; ++column, ++cell)
-            if (*cell) entry.pixels.push_back(static_cast<std::uint16_t>(row * Width + column));
     }
+    entry.pixels.assign(places.begin(), places.end());
     return &textCache.emplace(key, std::move(entry)).first->second;
 }
 
