@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 #include "platform/cp437.h"
 
@@ -64,19 +65,44 @@ KeyScriptReader::KeyScriptReader(std::string_view text) : text_(text) {
     if (text_.starts_with("\xEF\xBB\xBF")) i_ = 3;
 }
 
-std::string KeyScriptReader::Read(std::vector<ScriptKey>& keys, std::size_t most) {
+namespace {
+
+bool Plain(char c) { return c >= ' ' && c <= '~' && c != '{'; }
+
+// Where the keys go: kept, up to a number, or only checked.
+struct KeptKeys {
+    std::vector<ScriptKey>& keys;
+    std::size_t until;
+    bool Full() const { return keys.size() >= until; }
+    void Add(const ScriptKey& key) { keys.push_back(key); }
+};
+struct CheckedKeys {
+    bool Full() const { return false; }
+    void Add(const ScriptKey&) {}
+};
+
+}  // namespace
+
+// The keys of text from i on into `sink`; returns what is wrong, or "".
+template <class Sink>
+std::string KeyScriptReader::Scan(Sink& sink) {
     const std::string_view text = text_;
     std::size_t i = i_;
-    const std::size_t until = keys.size() + most < keys.size() ? SIZE_MAX : keys.size() + most;
     std::string error;
-    while (i < text.size() && keys.size() < until) {
+    while (i < text.size() && !sink.Full()) {
         char c = text[i];
         if (c == '\n' || c == '\r') {   // line ends only lay the script out
             ++i;
             continue;
         }
         ScriptKey key;
-        if (c >= ' ' && c <= '~' && c != '{') {   // most of a script: a plain character
+        if (Plain(c)) {   // most of a script: a plain character
+            if constexpr (std::is_same_v<Sink, CheckedKeys>) {
+                // Only checked: a run of them is passed over at once.
+                while (++i < text.size() && Plain(text[i])) {}
+                ahead_ = false;
+                continue;
+            }
             key.key.ch = c;
             ++i;
         } else if (c == '{' && i + 1 < text.size() && text[i + 1] == '{') {
@@ -124,7 +150,7 @@ std::string KeyScriptReader::Read(std::vector<ScriptKey>& keys, std::size_t most
             // of the window does: é is 130 (and a trace shows it as \u0082).
             const int byte = Cp437FromUnicode(static_cast<char32_t>(code));
             if (byte <= 0) {   // 0 would read as an extended key
-                char hex[16];
+                char hex[24];
                 std::snprintf(hex, sizeof hex, "U+%04lX", code);
                 error = "character " + std::string(hex) + " has no key code";
                 break;
@@ -133,12 +159,22 @@ std::string KeyScriptReader::Read(std::vector<ScriptKey>& keys, std::size_t most
         }
         key.ahead = ahead_;
         ahead_ = false;
-        keys.push_back(key);
+        sink.Add(key);
     }
     i_ = i;
     if (error.empty() && Done() && ahead_) error = "{ahead} at the end, with no key after it";
     if (!error.empty()) i_ = text.size();   // nothing more is read after a mistake
     return error;
+}
+
+std::string KeyScriptReader::Read(std::vector<ScriptKey>& keys, std::size_t most) {
+    KeptKeys sink{keys, keys.size() + most < keys.size() ? SIZE_MAX : keys.size() + most};
+    return Scan(sink);
+}
+
+std::string KeyScriptReader::Check() {
+    CheckedKeys sink;
+    return Scan(sink);
 }
 
 std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) {
@@ -148,15 +184,8 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
 }
 
 std::string CheckKeyScript(std::string_view text) {
-    // In slices, so that a long script is never held as keys.
-    std::vector<ScriptKey> slice;
-    slice.reserve(4096);
-    KeyScriptReader reader(text);
-    while (!reader.Done()) {
-        slice.clear();
-        if (std::string error = reader.Read(slice, 4096); !error.empty()) return error;
-    }
-    return {};
+    // Without keeping its keys, so that a long script is never held as keys.
+    return KeyScriptReader(text).Check();
 }
 
 std::string FormatScriptKey(const ScriptKey& key) {

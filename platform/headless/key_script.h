@@ -32,8 +32,13 @@ public:
     // mistake the reader is done.
     std::string Read(std::vector<ScriptKey>& keys, std::size_t most);
     bool Done() const { return i_ >= text_.size(); }
+    // Reads the rest without keeping it; what Read would say of it.
+    std::string Check();
 
 private:
+    template <class Sink>
+    std::string Scan(Sink& sink);
+
     std::string_view text_;
     std::size_t i_ = 0;
     bool ahead_ = false;   // an {ahead} waiting for its key
