@@ -100,6 +100,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(NOT TARGET zabro_window)
+  # The program loads libpng for its screenshots when it writes one, so the
+  # library scan does not see it; the window module, when built, links it.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-user-dirs)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

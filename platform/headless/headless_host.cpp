@@ -168,7 +168,8 @@ void HeadlessHost::Finish(int status) {
     if (options_.screenshot) {
         std::string png = ScreenshotPng();
         options_.screenshot->Write(png);
-        Complete(options_.screenshot, png.empty() ? "the picture could not be encoded" : "");
+        const std::string problem = png.empty() ? PngProblem() : "";
+        Complete(options_.screenshot, png.empty() ? (problem.empty() ? "the picture could not be encoded" : problem) : "");
     }
     if (options_.audio) WriteAudio(signalsBefore);
 }

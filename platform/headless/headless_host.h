@@ -117,5 +117,7 @@ bool StreamSpeaker(const std::vector<std::pair<double, int>>& events, double end
 bool WavHeader(std::uint64_t samples, std::string& header);
 // The visible screen as a 640 x 350 RGB PNG in the EGA colours.
 std::string ScreenshotPng();
+// Why a picture cannot be encoded on this machine at all, or "".
+std::string PngProblem();
 
 }  // namespace platform::headless
