@@ -282,13 +282,18 @@ void DrawBitmapText(const Canvas& canvas, int x, int y, std::string_view text) {
 // Stroked text is placed on the capitals: centred vertically means the middle
 // of the capital height is on y, top means the capitals' top, bottom the
 // lowest descender.
+int StrokeAnchorTwice() {
+    using namespace platform::fonts;
+    if (state.vertical == TopText) return 2 * TriplexCapTop;
+    if (state.vertical == BottomText) return 2 * TriplexDescent;
+    return TriplexCapTop + TriplexBaseline;   // the middle of the capitals, doubled
+}
+
 template <class Canvas>
 void DrawStrokeText(const Canvas& canvas, int x, int y, std::string_view text) {
     using namespace platform::fonts;
     const StrokeScale scale = CurrentStrokeScale();
-    int anchorTwice = TriplexCapTop + TriplexBaseline;  // the middle of the capitals, doubled
-    if (state.vertical == TopText) anchorTwice = 2 * TriplexCapTop;
-    if (state.vertical == BottomText) anchorTwice = 2 * TriplexDescent;
+    const int anchorTwice = StrokeAnchorTwice();
     const int left = LeftEdge(x, WidthOf(text));
     auto px = [&](long long units) { return left + FloorDiv(units * scale.x + 500, 1000); };
     auto py = [&](int fy) { return y + FloorDiv(static_cast<long long>(2 * fy - anchorTwice) * scale.y + 1000, 2000); };
@@ -326,10 +331,22 @@ struct TextPixels {
 
 bool cacheTexts = true;
 std::unordered_map<std::string, TextPixels> textCache;
+
 // Names and numbers change from game to game; the cache is started afresh
 // before it grows without bound. Longer texts, and any wider than the
 // screen or too tall for a pixel's 16 bits, are drawn directly.
 constexpr std::size_t TextCacheLimit = 4096, LongestCachedText = 200;
+
+// A stroked glyph's pixels depend on the size, the vertical justification
+// and where between two pixels its pen starts, and the same few shapes recur
+// all over a game's texts, moved along a row: with the pen at P font units
+// and P * scale = 1000 q + r, the glyph is its shape for r moved q pixels
+// right. Each shape is drawn once; a text is then made of its glyphs'.
+struct GlyphShape {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    std::vector<std::pair<std::int16_t, std::int16_t>> pixels;   // one may come twice
+};
+std::unordered_map<std::uint32_t, GlyphShape> glyphShapes;
 
 void DrawText(const auto& canvas, int x, int y, std::string_view text) {
     if (state.font == TriplexFont) DrawStrokeText(canvas, x, y, text);
@@ -347,6 +364,7 @@ std::array<RecentText, RecentTexts> recentTexts;
 void ForgetTexts() {
     platform::surface::Settle();   // texts waiting to be painted read their pixels from here
     textCache.clear();
+    glyphShapes.clear();
     for (RecentText& recent : recentTexts) recent.pixels = nullptr;
 }
 
@@ -357,6 +375,65 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 }
 
 const TextPixels* LookUp(const std::string& key, std::string_view text);
+
+const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& g, int phase) {
+    using namespace platform::fonts;
+    const int size = std::clamp(state.size, 0, 10);
+    const std::uint32_t key = c | static_cast<std::uint32_t>(size) << 8 |
+                              static_cast<std::uint32_t>(state.vertical) << 12 | static_cast<std::uint32_t>(phase) << 14;
+    auto [found, fresh] = glyphShapes.try_emplace(key);
+    GlyphShape& shape = found->second;
+    if (!fresh) return shape;
+    const StrokeScale scale = triplexScales[size];
+    const int anchorTwice = StrokeAnchorTwice();
+    auto add = [&shape](int x, int y) {
+        shape.pixels.emplace_back(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    };
+    // Every point is inked, and a line inks nothing beyond its ends: the
+    // points give the bounds.
+    const BoundsCanvas bounds{shape.left, shape.top, shape.right, shape.bottom};
+    bool penDown = false;
+    int lastX = 0, lastY = 0;
+    for (int i = g.first; i < g.first + g.count; ++i) {
+        if (TriplexPoints[i][0] == TriplexPenUp) {
+            penDown = false;
+            continue;
+        }
+        const int nx = FloorDiv(phase + static_cast<long long>(TriplexPoints[i][0] - g.left) * scale.x + 500, 1000);
+        const int ny = FloorDiv(static_cast<long long>(2 * TriplexPoints[i][1] - anchorTwice) * scale.y + 1000, 2000);
+        if (penDown) LinePixels(lastX, lastY, nx, ny, 0xFFFF, 1, add);
+        else add(nx, ny);
+        bounds.Plot(nx, ny);
+        lastX = nx, lastY = ny, penDown = true;
+    }
+    return shape;
+}
+
+// The glyphs of a stroked text drawn at (0, 0), each with how far right its
+// shape is moved; and the bounds of them all.
+struct PlacedGlyph {
+    const GlyphShape* shape;
+    int right;
+};
+void PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPixels& bounds) {
+    const int scaleX = CurrentStrokeScale().x;
+    const int left = LeftEdge(0, WidthOf(text));
+    long long pen = 0;
+    for (unsigned char c : text) {
+        if (const platform::fonts::TriplexGlyph* g = StrokeGlyphOf(c)) {
+            const long long scaled = pen * scaleX;
+            const int q = FloorDiv(scaled, 1000);
+            const GlyphShape& shape = ShapeOf(c, *g, static_cast<int>(scaled - 1000LL * q));
+            if (!shape.pixels.empty()) {
+                const int moved = left + q;
+                placed.push_back({&shape, moved});
+                BoundsCanvas{bounds.left, bounds.top, bounds.right, bounds.bottom}.Fill(
+                    shape.left + moved, shape.top, shape.right + moved, shape.bottom);
+            }
+        }
+        pen += StrokeAdvance(c);
+    }
+}
 
 const TextPixels* CachedText(std::string_view text) {
     if (text.size() > LongestCachedText) return nullptr;
@@ -383,7 +460,10 @@ const TextPixels* LookUp(const std::string& key, std::string_view text) {
     if (auto found = textCache.find(key); found != textCache.end()) return &found->second;
     if (textCache.size() >= TextCacheLimit) ForgetTexts();
     TextPixels entry;
-    DrawText(BoundsCanvas{entry.left, entry.top, entry.right, entry.bottom}, 0, 0, text);
+    static std::vector<PlacedGlyph> placed;
+    placed.clear();
+    if (state.font == TriplexFont) PlaceGlyphs(text, placed, entry);
+    else DrawText(BoundsCanvas{entry.left, entry.top, entry.right, entry.bottom}, 0, 0, text);
     const long long columns = entry.right - static_cast<long long>(entry.left) + 1,
                     rows = entry.bottom - static_cast<long long>(entry.top) + 1;
     if (columns > Width || rows * Width > 0x10000) return nullptr;
@@ -393,7 +473,14 @@ const TextPixels* LookUp(const std::string& key, std::string_view text) {
     static std::vector<std::uint8_t> grid;
     static std::vector<std::uint16_t> places;
     grid.assign(static_cast<std::size_t>(columns * rows) + 8, 0);   // and a word's room to read past the end
-    DrawText(GridCanvas{grid.data(), columns, entry.left, entry.top}, 0, 0, text);
+    if (state.font == TriplexFont) {
+        for (const PlacedGlyph& glyph : placed) {
+            std::uint8_t* corner = grid.data() + (glyph.right - entry.left) - entry.top * columns;
+            for (auto [dx, dy] : glyph.shape->pixels) corner[dy * columns + dx] = 1;
+        }
+    } else {
+        DrawText(GridCanvas{grid.data(), columns, entry.left, entry.top}, 0, 0, text);
+    }
     // Read back row by row, each pixel once, in the order of a page's memory.
     // Most of the bounds is blank: eight cells are taken at a time, and only
     // the inked ones visited.
