@@ -40,8 +40,11 @@ bool windowClosed = false;
 }  // namespace
 
 void Host::RealTimeOfDay(int& h, int& m, int& s, int& hund) {
+    TimeOfDayAt(std::chrono::system_clock::now(), h, m, s, hund);
+}
+
+void Host::TimeOfDayAt(std::chrono::system_clock::time_point now, int& h, int& m, int& s, int& hund) {
     using namespace std::chrono;
-    auto now = system_clock::now();
     std::time_t seconds = system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&seconds, &local);

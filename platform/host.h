@@ -3,6 +3,8 @@
 // The game's own folders never include this file.
 #pragma once
 
+#include <chrono>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -49,6 +51,8 @@ public:
     virtual void SpeakerOff(double at) = 0;
     virtual void ScreenChanged() = 0;             // the visible picture may differ now
     virtual void RealTimeOfDay(int& h, int& m, int& s, int& hund);
+    // The local time of day at a moment: hours, minutes, seconds, hundredths.
+    static void TimeOfDayAt(std::chrono::system_clock::time_point when, int& h, int& m, int& s, int& hund);
     // After the exit chain: the window keeps the closing screen up until a key
     // or a close; the headless runner writes its outputs.
     virtual void Finish(int status) { (void)status; }

@@ -65,15 +65,13 @@ std::string FormatTime(double ms) {
 
 HeadlessHost::HeadlessHost(HeadlessOptions options)
     : options_(std::move(options)),
+      startedAt_(std::chrono::system_clock::now()),
       keys_(options_.checkedScript.empty() ? KeyFeed(std::move(options_.script))
                                            : KeyFeed(std::move(options_.checkedScript))) {
     if (options_.recordSpeaker) speaker_.swap(spareTimeline);
     // Without a reader the drawing code need not build its trace lines at all.
     if (options_.trace || options_.traceLine)
         SetTraceSink([this](double t, const std::string& line) { WriteTraceLine(t, line); });
-    int h, m, s, hund;
-    Host::RealTimeOfDay(h, m, s, hund);
-    startOfDayMs_ = ((h * 60.0 + m) * 60.0 + s) * 1000.0 + hund * 10.0;
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -145,6 +143,14 @@ void HeadlessHost::RecordSpeaker(double at, int hz) {
 }
 
 void HeadlessHost::RealTimeOfDay(int& h, int& m, int& s, int& hund) {
+    // Only a game without a seed asks (to seed its shuffles), so the local
+    // time, which means reading the time zone, is worked out on the first
+    // question.
+    if (startOfDayMs_ < 0) {
+        int h0, m0, s0, hund0;
+        Host::TimeOfDayAt(startedAt_, h0, m0, s0, hund0);
+        startOfDayMs_ = ((h0 * 60.0 + m0) * 60.0 + s0) * 1000.0 + hund0 * 10.0;
+    }
     auto ms = static_cast<long long>(startOfDayMs_ + now_) % (24LL * 3600 * 1000);
     h = static_cast<int>(ms / 3600000);
     m = static_cast<int>(ms / 60000 % 60);

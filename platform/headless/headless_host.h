@@ -81,6 +81,7 @@ private:
     void WriteAudio(int signalsBefore);
 
     HeadlessOptions options_;
+    std::chrono::system_clock::time_point startedAt_;   // when the run began
     KeyFeed keys_;
     double now_ = 0;
     bool stopped_ = false;
@@ -88,7 +89,7 @@ private:
     bool outputFailed_ = false;
     int signal_ = 0;   // the signal that stopped the run, 0 for none
     std::vector<std::pair<double, int>> speaker_;
-    double startOfDayMs_ = 0;   // the real time of day when the run began
+    double startOfDayMs_ = -1;   // the real time of day when the run began, once asked
 };
 
 // Formats a trace time: whole milliseconds as an integer, else up to 3
