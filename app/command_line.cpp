@@ -79,6 +79,7 @@ std::string SharedFile(const CommandLine& line, const std::optional<std::string>
                          Named{"--audio", &line.audioPath}, Named{"--state-out", &line.statePath},
                          Named{"--record", &line.recordPath}})
         if (!output.path->empty()) files.push_back(output);
+    if (files.size() < 2) return {};   // one file shares with nothing
     std::vector<platform::headless::FileIdentity> identities;
     for (const Named& file : files) identities.push_back(platform::headless::IdentifyFile(*file.path));
     for (std::size_t a = 0; a < files.size(); ++a)
