@@ -342,11 +342,16 @@ constexpr std::size_t TextCacheLimit = 4096, LongestCachedText = 200;
 // all over a game's texts, moved along a row: with the pen at P font units
 // and P * scale = 1000 q + r, the glyph is its shape for r moved q pixels
 // right. Each shape is drawn once; a text is then made of its glyphs'.
+// The pixels of all shapes are kept together, each once, as its column and
+// row in the shape's bounds: a few hundred shapes of a game take tens of
+// kilobytes, and memory first touched is dear.
 struct GlyphShape {
     int left = 0, top = 0, right = -1, bottom = -1;
-    std::vector<std::pair<std::int16_t, std::int16_t>> pixels;   // one may come twice
+    std::uint32_t first = 0, count = 0;   // in glyphPixels
+    bool kept = true;                     // false: too large for the bytes
 };
 std::unordered_map<std::uint32_t, GlyphShape> glyphShapes;
+std::vector<std::array<std::uint8_t, 2>> glyphPixels;
 
 void DrawText(const auto& canvas, int x, int y, std::string_view text) {
     if (state.font == TriplexFont) DrawStrokeText(canvas, x, y, text);
@@ -365,6 +370,7 @@ void ForgetTexts() {
     platform::surface::Settle();   // texts waiting to be painted read their pixels from here
     textCache.clear();
     glyphShapes.clear();
+    glyphPixels.clear();
     for (RecentText& recent : recentTexts) recent.pixels = nullptr;
 }
 
@@ -386,12 +392,12 @@ const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& 
     if (!fresh) return shape;
     const StrokeScale scale = triplexScales[size];
     const int anchorTwice = StrokeAnchorTwice();
-    auto add = [&shape](int x, int y) {
-        shape.pixels.emplace_back(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-    };
     // Every point is inked, and a line inks nothing beyond its ends: the
     // points give the bounds.
+    static std::vector<std::pair<int, int>> drawn;
+    drawn.clear();
     const BoundsCanvas bounds{shape.left, shape.top, shape.right, shape.bottom};
+    auto add = [](int x, int y) { drawn.emplace_back(x, y); };
     bool penDown = false;
     int lastX = 0, lastY = 0;
     for (int i = g.first; i < g.first + g.count; ++i) {
@@ -406,6 +412,21 @@ const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& 
         bounds.Plot(nx, ny);
         lastX = nx, lastY = ny, penDown = true;
     }
+    const int columns = shape.right - shape.left + 1, rows = shape.bottom - shape.top + 1;
+    if (columns > 256 || rows > 256) {
+        shape.kept = false;
+        return shape;
+    }
+    // Each pixel once, row by row.
+    static std::vector<std::uint8_t> grid;
+    grid.assign(static_cast<std::size_t>(columns * rows), 0);
+    for (auto [x, y] : drawn) grid[static_cast<std::size_t>((y - shape.top) * columns + (x - shape.left))] = 1;
+    shape.first = static_cast<std::uint32_t>(glyphPixels.size());
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            if (grid[static_cast<std::size_t>(row * columns + column)])
+                glyphPixels.push_back({static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)});
+    shape.count = static_cast<std::uint32_t>(glyphPixels.size()) - shape.first;
     return shape;
 }
 
@@ -413,9 +434,9 @@ const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& 
 // shape is moved; and the bounds of them all.
 struct PlacedGlyph {
     const GlyphShape* shape;
-    int right;
+    int shift;   // to the right
 };
-void PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPixels& bounds) {
+bool PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPixels& bounds) {
     const int scaleX = CurrentStrokeScale().x;
     const int left = LeftEdge(0, WidthOf(text));
     long long pen = 0;
@@ -424,7 +445,8 @@ void PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPi
             const long long scaled = pen * scaleX;
             const int q = FloorDiv(scaled, 1000);
             const GlyphShape& shape = ShapeOf(c, *g, static_cast<int>(scaled - 1000LL * q));
-            if (!shape.pixels.empty()) {
+            if (!shape.kept) return false;
+            if (shape.count > 0) {
                 const int moved = left + q;
                 placed.push_back({&shape, moved});
                 BoundsCanvas{bounds.left, bounds.top, bounds.right, bounds.bottom}.Fill(
@@ -433,6 +455,7 @@ void PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPi
         }
         pen += StrokeAdvance(c);
     }
+    return true;
 }
 
 const TextPixels* CachedText(std::string_view text) {
@@ -462,8 +485,11 @@ const TextPixels* LookUp(const std::string& key, std::string_view text) {
     TextPixels entry;
     static std::vector<PlacedGlyph> placed;
     placed.clear();
-    if (state.font == TriplexFont) PlaceGlyphs(text, placed, entry);
-    else DrawText(BoundsCanvas{entry.left, entry.top, entry.right, entry.bottom}, 0, 0, text);
+    const bool glyphs = state.font == TriplexFont && PlaceGlyphs(text, placed, entry);
+    if (!glyphs) {
+        entry = TextPixels{};
+        DrawText(BoundsCanvas{entry.left, entry.top, entry.right, entry.bottom}, 0, 0, text);
+    }
     const long long columns = entry.right - static_cast<long long>(entry.left) + 1,
                     rows = entry.bottom - static_cast<long long>(entry.top) + 1;
     if (columns > Width || rows * Width > 0x10000) return nullptr;
@@ -473,10 +499,12 @@ const TextPixels* LookUp(const std::string& key, std::string_view text) {
     static std::vector<std::uint8_t> grid;
     static std::vector<std::uint16_t> places;
     grid.assign(static_cast<std::size_t>(columns * rows) + 8, 0);   // and a word's room to read past the end
-    if (state.font == TriplexFont) {
+    if (glyphs) {
         for (const PlacedGlyph& glyph : placed) {
-            std::uint8_t* corner = grid.data() + (glyph.right - entry.left) - entry.top * columns;
-            for (auto [dx, dy] : glyph.shape->pixels) corner[dy * columns + dx] = 1;
+            const GlyphShape& shape = *glyph.shape;
+            std::uint8_t* corner = grid.data() + (shape.left + glyph.shift - entry.left) + (shape.top - entry.top) * columns;
+            for (std::uint32_t k = shape.first; k < shape.first + shape.count; ++k)
+                corner[glyphPixels[k][1] * columns + glyphPixels[k][0]] = 1;
         }
     } else {
         DrawText(GridCanvas{grid.data(), columns, entry.left, entry.top}, 0, 0, text);
