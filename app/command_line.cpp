@@ -2,11 +2,13 @@
 // written, so a bad call leaves no traces behind.
 #include "app/command_line.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -37,15 +39,31 @@ bool ParseNumber(const std::string& text, unsigned long long first, unsigned lon
 // is a mistake (or /dev/zero), not a game.
 constexpr std::size_t LargestKeyScript = 64u << 20;
 
-bool ReadKeyFile(const std::string& path, std::string& text, std::string& error) {
+// Reads the text of a key file; a file on disk is mapped rather than read.
+bool ReadKeyFile(const std::string& path, platform::headless::ScriptText& script, std::string& error) {
     bool fromInput = path == "-";
+    if (!fromInput) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = "cannot read key file '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        struct stat info;
+        const bool mapped = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                            static_cast<std::uint64_t>(info.st_size) <= LargestKeyScript &&
+                            script.Map(fd, static_cast<std::size_t>(info.st_size));
+        close(fd);
+        if (mapped) return true;
+    }
+    // Anything else (standard input, a pipe, a file too large) is read.
+    std::string text;
     std::FILE* file = fromInput ? stdin : std::fopen(path.c_str(), "rb");
     bool ok = file != nullptr;
     if (ok) {
         // Read straight into the text, sized once where the file tells its size.
         struct stat info;
         if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-            text.reserve(text.size() + std::min<std::size_t>(static_cast<std::size_t>(info.st_size), LargestKeyScript) + 1);
+            text.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), LargestKeyScript) + 1);
         constexpr std::size_t Chunk = 1 << 16;
         std::size_t got;
         do {
@@ -61,6 +79,7 @@ bool ReadKeyFile(const std::string& path, std::string& text, std::string& error)
     if (ok && text.size() > LargestKeyScript)
         error = "key file '" + path + "' is larger than 64 MiB", ok = false;
     if (file && !fromInput) std::fclose(file);
+    if (ok) script = platform::headless::ScriptText(std::move(text));
     return ok;
 }
 
@@ -202,14 +221,16 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         if (line.newGame || line.resumeGame) return "--replay plays a journal, not a new or resumed game";
     }
     if (std::string error = SharedFile(line, keysFile); !error.empty()) return error;
-    std::string script;
-    if (keysText) script = *keysText;
-    if (script.size() > LargestKeyScript) return "the key script is larger than 64 MiB";
+    platform::headless::ScriptText script;
+    if (keysText) {
+        if (keysText->size() > LargestKeyScript) return "the key script is larger than 64 MiB";
+        script = platform::headless::ScriptText(*keysText);
+    }
     if (keysFile) {
         std::string error;
         if (!ReadKeyFile(*keysFile, script, error)) return error;
     }
-    if (std::string error = platform::headless::CheckKeyScript(script); !error.empty())
+    if (std::string error = platform::headless::CheckKeyScript(script.View()); !error.empty())
         return "bad key script: " + error;
     line.keyScript = std::move(script);
     return {};

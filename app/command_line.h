@@ -17,7 +17,7 @@ struct CommandLine {
     std::optional<int> scale;
     std::optional<std::uint32_t> seed;
     std::vector<int> deck;
-    std::string keyScript;   // checked whole; its keys are read as the game reads them
+    platform::headless::ScriptText keyScript;   // checked whole; its keys are read as the game reads them
     std::string screenshotPath, tracePath, audioPath, statePath;
     // Journals: --new, --resume (window), --record FILE, --replay FILE.
     bool newGame = false;

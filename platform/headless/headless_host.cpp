@@ -66,7 +66,7 @@ std::string FormatTime(double ms) {
 HeadlessHost::HeadlessHost(HeadlessOptions options)
     : options_(std::move(options)),
       startedAt_(std::chrono::system_clock::now()),
-      keys_(options_.checkedScript.empty() ? KeyFeed(std::move(options_.script))
+      keys_(options_.checkedScript.View().empty() ? KeyFeed(std::move(options_.script))
                                            : KeyFeed(std::move(options_.checkedScript))) {
     if (options_.recordSpeaker) speaker_.swap(spareTimeline);
     // Without a reader the drawing code need not build its trace lines at all.

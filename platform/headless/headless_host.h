@@ -27,7 +27,7 @@ struct HeadlessOptions {
     std::vector<ScriptKey> script;
     // Or a script checked whole (CheckKeyScript), its keys taken from the
     // text as the game reads them.
-    std::string checkedScript;
+    ScriptText checkedScript;
     // Outputs, null for none. The trace is written as the run goes; the
     // others by Finish.
     std::unique_ptr<OutputFile> trace, screenshot, audio, state;

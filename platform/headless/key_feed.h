@@ -24,11 +24,12 @@ public:
     // A script already checked whole (CheckKeyScript), its keys taken from
     // the text as they are needed: a script may hold far more keys than the
     // game reads.
-    explicit KeyFeed(std::string checkedScript)
-        : text_(std::make_unique<std::string>(std::move(checkedScript))), reader_(*text_) {
+    explicit KeyFeed(ScriptText checkedScript)
+        : text_(std::make_unique<ScriptText>(std::move(checkedScript))), reader_(text_->View()) {
         Refill();
         Start();
     }
+    explicit KeyFeed(std::string checkedScript) : KeyFeed(ScriptText(std::move(checkedScript))) {}
 
     bool Empty() const { return next_ >= keys_.size(); }
     // Presses the next key (Ctrl-Break ends the program); one must be left.
@@ -75,7 +76,7 @@ private:
     std::vector<ScriptKey> keys_;
     std::size_t next_ = 0;
     int idlePolls_ = 0;
-    std::unique_ptr<std::string> text_;   // stays in place when the feed moves
+    std::unique_ptr<ScriptText> text_;   // stays in place when the feed moves
     KeyScriptReader reader_{std::string_view()};
 };
 

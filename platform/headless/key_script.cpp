@@ -1,9 +1,12 @@
 // Key script parsing.
 #include "platform/headless/key_script.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -186,6 +189,33 @@ std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) 
 std::string CheckKeyScript(std::string_view text) {
     // Without keeping its keys, so that a long script is never held as keys.
     return KeyScriptReader(text).Check();
+}
+
+ScriptText& ScriptText::operator=(ScriptText&& other) noexcept {
+    if (this == &other) return *this;
+    Unmap();
+    held_ = std::move(other.held_);
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+}
+
+bool ScriptText::Map(int fd, std::size_t size) {
+    // Mapped whole at once: the whole script is checked before the game
+    // starts.
+    void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at == MAP_FAILED) return false;
+    Unmap();
+    held_.clear();
+    mapped_ = static_cast<const char*>(at);
+    size_ = size;
+    return true;
+}
+
+void ScriptText::Unmap() {
+    if (mapped_) munmap(const_cast<char*>(mapped_), size_);
+    mapped_ = nullptr;
+    size_ = 0;
 }
 
 std::string FormatScriptKey(const ScriptKey& key) {

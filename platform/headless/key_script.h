@@ -43,6 +43,32 @@ private:
     std::size_t i_ = 0;
     bool ahead_ = false;   // an {ahead} waiting for its key
 };
+// A key script's text as a run is given it: a file mapped into memory, so
+// that a long script is neither copied nor brought into fresh memory, or a
+// text held here. A copy holds the text itself.
+class ScriptText {
+public:
+    ScriptText() = default;
+    explicit ScriptText(std::string text) : held_(std::move(text)) {}
+    ScriptText(ScriptText&& other) noexcept { *this = std::move(other); }
+    ScriptText& operator=(ScriptText&& other) noexcept;
+    ScriptText(const ScriptText& other) : held_(other.View()) {}
+    ScriptText& operator=(const ScriptText& other) { return *this = ScriptText(other); }
+    ~ScriptText() { Unmap(); }
+
+    // The first `size` bytes of the open file fd, mapped; false when the
+    // file cannot be mapped (a pipe, say), and nothing changes.
+    bool Map(int fd, std::size_t size);
+    std::string_view View() const { return mapped_ ? std::string_view(mapped_, size_) : std::string_view(held_); }
+
+private:
+    void Unmap();
+
+    std::string held_;
+    const char* mapped_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // One key as a script writes it ("{ahead}{Esc}", "a", "{{"); "" for an
 // extended key the script has no name for.
 std::string FormatScriptKey(const ScriptKey& key);
