@@ -32,12 +32,15 @@ private:
 };
 
 StandInHost standIn;
-Host* currentHost = nullptr;
 std::deque<KeyEvent> keys;
 std::function<void(double, const std::string&)> traceSink;
 bool windowClosed = false;
 
 }  // namespace
+
+Host* detail::currentHost = nullptr;
+bool detail::tracing = false;
+Host& detail::StandIn() { return standIn; }
 
 void Host::RealTimeOfDay(int& h, int& m, int& s, int& hund) {
     TimeOfDayAt(std::chrono::system_clock::now(), h, m, s, hund);
@@ -55,8 +58,7 @@ void Host::TimeOfDayAt(std::chrono::system_clock::time_point now, int& h, int& m
     hund = static_cast<int>(duration_cast<milliseconds>(sinceSecond).count() / 10);
 }
 
-void SetHost(Host* host) { currentHost = host; }
-Host& CurrentHost() { return currentHost ? *currentHost : standIn; }
+void SetHost(Host* host) { detail::currentHost = host; }
 std::deque<KeyEvent>& Keys() { return keys; }
 void Break(bool closed) {
     windowClosed = closed;
@@ -76,13 +78,13 @@ void ResetRuntime() {
 
 void SetTraceSink(std::function<void(double t, const std::string& line)> sink) {
     traceSink = std::move(sink);
+    detail::tracing = static_cast<bool>(traceSink);
 }
 
 void TraceEvent(const std::string& line) {
     if (traceSink) traceSink(CurrentHost().Now(), line);
 }
 
-bool Tracing() { return static_cast<bool>(traceSink); }
 
 std::string TraceString(std::string_view bytes) {
     std::string out = "\"";

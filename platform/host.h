@@ -61,7 +61,13 @@ public:
 // Without a host set, a stand-in with a virtual clock and no keys serves
 // (waiting for a key then throws ScriptExhausted).
 void SetHost(Host* host);
-Host& CurrentHost();
+// Asked on every tone and drawing call: both are inline.
+namespace detail {
+extern Host* currentHost;
+extern bool tracing;
+Host& StandIn();
+}  // namespace detail
+inline Host& CurrentHost() { return detail::currentHost ? *detail::currentHost : detail::StandIn(); }
 
 // Forgets the keyboard queue, the clock's deadline, the speaker state and the
 // random source's settings and counters: the start of a fresh run.
@@ -139,7 +145,7 @@ inline constexpr std::uint32_t EgaRgb[16] = {
 // the line after the time stamp, e.g. "bar 0 0 0 368 285 0".
 void SetTraceSink(std::function<void(double t, const std::string& line)> sink);
 void TraceEvent(const std::string& line);
-bool Tracing();
+inline bool Tracing() { return detail::tracing; }
 std::string TraceString(std::string_view bytes);  // a JSON string literal, bytes 128..255 as U+0080..U+00FF
 
 // A piece of outside input as an error message may echo it: control bytes
