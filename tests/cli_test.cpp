@@ -303,6 +303,22 @@ TEST_F(Cli, DevicesAndFifosAreWrittenInPlaceAndKept) {
     EXPECT_EQ(Written(), std::vector<std::string>{"pipe"});
 }
 
+// Standard output a pipe, as in `zabro ... --trace /dev/stdout | grep ...`:
+// the output goes down the pipe.
+TEST_F(Cli, AnOutputToStandardOutputReachesAPipe) {
+    const std::string command = "cd " + Quote(dir_.string()) + " && " + Quote(ZABRO_EXECUTABLE) +
+                                " --headless --state-out /dev/stdout </dev/null 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    const int raw = pclose(pipe);
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3);
+    EXPECT_EQ(out, "{\"numberOfPlayers\": 0, \"players\": []}\n");
+    EXPECT_TRUE(Written().empty());
+}
+
 TEST_F(Cli, OneFileForTwoOutputsOrForAnOutputAndTheKeysIsRefused) {
     std::ofstream(dir_ / "k.keys") << "{Break}";
     fs::create_hard_link(dir_ / "k.keys", dir_ / "hard.keys");

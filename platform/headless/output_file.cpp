@@ -41,6 +41,10 @@ std::string FollowLinks(std::string path) {
         ssize_t length = readlink(path.c_str(), target.data(), target.size());
         if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
         std::string link(target.data(), static_cast<std::size_t>(length));
+        // A process's open file (/proc/self/fd/1, where /dev/stdout leads)
+        // may be a pipe or a socket, named "pipe:[1234]": no path, but the
+        // link itself opens it.
+        if (path.starts_with("/proc/") && !link.starts_with('/')) break;
         path = link.starts_with('/') ? link : Folder(path) + "/" + link;
     }
     return path;
