@@ -140,6 +140,13 @@ TEST(KeyScript, RefusesWhatIsNotAKey) {
         {"\xC3", "not valid UTF-8"},
         {"\xC0\x80", "not valid UTF-8"},                       // overlong NUL
         {"\xFF", "not valid UTF-8"},
+        // The same after lines of plain keys and {Enter}s, which a check
+        // passes over in one go.
+        {"ab{Enter}\n{Enter}c{Enter}{ahead}", "{ahead} at the end, with no key after it"},
+        {"ab{Enter}{Ente", "'{' without a closing '}'"},
+        {"ab{Enter}{ahead}{ahead}c", "{ahead} twice before one key"},
+        {"ab{Enter}\r\n{enter}", "unknown key {enter}"},
+        {"ab{Enter}\xFF", "not valid UTF-8"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptKey> keys;
