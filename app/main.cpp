@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -81,18 +80,6 @@ int RunHeadless(CommandLine& line, platform::headless::HeadlessOptions options, 
     host.Finish(status);
     platform::SetHost(nullptr);
     return host.ExitStatus(status);
-}
-
-// A headless run ends once its outputs are written: what the game leaves in
-// memory is the system's to reclaim, and freeing it piece by piece is a
-// sizeable share of a run that takes milliseconds. Built with the address
-// sanitizer, the program ends as usual, for the leak check at exit.
-int EndHeadless(int status) {
-#if !defined(__SANITIZE_ADDRESS__)
-    std::fflush(nullptr);
-    std::_Exit(status);
-#endif
-    return status;
 }
 
 #ifdef ZABRO_HAS_WINDOW
@@ -171,5 +158,5 @@ int main(int argc, char** argv) {
         computer::Install(settings);
     }
     const Journal* journal = replay ? &*replay : nullptr;
-    return line.headless ? EndHeadless(RunHeadless(line, std::move(outputs), journal)) : RunInWindow(line, journal);
+    return line.headless ? RunHeadless(line, std::move(outputs), journal) : RunInWindow(line, journal);
 }
