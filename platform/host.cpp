@@ -40,6 +40,7 @@ bool windowClosed = false;
 
 Host* detail::currentHost = nullptr;
 bool detail::tracing = false;
+bool detail::hostHearsSpeaker = true;
 Host& detail::StandIn() { return standIn; }
 
 void Host::RealTimeOfDay(int& h, int& m, int& s, int& hund) {
@@ -58,7 +59,10 @@ void Host::TimeOfDayAt(std::chrono::system_clock::time_point now, int& h, int& m
     hund = static_cast<int>(duration_cast<milliseconds>(sinceSecond).count() / 10);
 }
 
-void SetHost(Host* host) { detail::currentHost = host; }
+void SetHost(Host* host) {
+    detail::currentHost = host;
+    detail::hostHearsSpeaker = CurrentHost().HearsSpeaker();
+}
 std::deque<KeyEvent>& Keys() { return keys; }
 void Break(bool closed) {
     windowClosed = closed;

@@ -46,6 +46,7 @@ public:
     virtual bool KeysAreRecorded() { return false; }
     // False when nothing listens to the speaker (a headless run without
     // audio): a slide's sweep of hundreds of tones then need not be timed.
+    // Asked once, when the host is set: a host's answer must not change.
     virtual bool HearsSpeaker() { return true; }
     virtual void SpeakerOn(int hz, double at) = 0;
     virtual void SpeakerOff(double at) = 0;
@@ -65,9 +66,12 @@ void SetHost(Host* host);
 namespace detail {
 extern Host* currentHost;
 extern bool tracing;
+extern bool hostHearsSpeaker;
 Host& StandIn();
 }  // namespace detail
 inline Host& CurrentHost() { return detail::currentHost ? *detail::currentHost : detail::StandIn(); }
+// The current host's HearsSpeaker(), as it answered when it was set.
+inline bool HostHearsSpeaker() { return detail::hostHearsSpeaker; }
 
 // Forgets the keyboard queue, the clock's deadline, the speaker state and the
 // random source's settings and counters: the start of a fresh run.

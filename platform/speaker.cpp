@@ -18,16 +18,14 @@ void Sound(int hz) {
         NoSound();
         return;
     }
-    platform::Host& host = platform::CurrentHost();
-    if (host.HearsSpeaker()) host.SpeakerOn(hz, platform::GameTime());
+    if (platform::HostHearsSpeaker()) platform::CurrentHost().SpeakerOn(hz, platform::GameTime());
     sounding = true;
     if (platform::Tracing()) platform::TraceEvent("tone " + std::to_string(hz));
 }
 
 void NoSound() {
     if (!sounding) return;
-    platform::Host& host = platform::CurrentHost();
-    if (host.HearsSpeaker()) host.SpeakerOff(platform::GameTime());
+    if (platform::HostHearsSpeaker()) platform::CurrentHost().SpeakerOff(platform::GameTime());
     sounding = false;
     if (platform::Tracing()) platform::TraceEvent("quiet");
 }
