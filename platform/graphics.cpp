@@ -736,12 +736,7 @@ void CloseGraph() {
     if (Tracing()) Trace("closegraph");
 }
 
-int GetMaxX() { return Width - 1; }
-int GetMaxY() { return Height - 1; }
-void GetAspectRatio(int& xasp, int& yasp) {
-    xasp = 7750;
-    yasp = 10000;
-}
+static_assert(Width - 1 == 639 && Height - 1 == 349, "GetMaxX and GetMaxY in graphics.h");
 
 void SetActivePage(int page) {
     if (Tracing()) Trace("active" + Fields({page}));

@@ -43,9 +43,10 @@ int GraphResult();                          // last result; reading it resets it
 std::string GraphErrorMsg(int code);
 void CloseGraph();                          // no effect when graphics were never started
 
-int GetMaxX();                              // 639
-int GetMaxY();                              // 349
-void GetAspectRatio(int& xasp, int& yasp);  // 7750, 10000
+// The one mode's constants, inline: the game scales every coordinate by them.
+inline int GetMaxX() { return 639; }
+inline int GetMaxY() { return 349; }
+inline void GetAspectRatio(int& xasp, int& yasp) { xasp = 7750, yasp = 10000; }
 
 void SetActivePage(int page);
 void SetVisualPage(int page);

@@ -134,8 +134,8 @@ struct GameState {
 
 extern GameState game;
 
-PlayerRecord& Player(int player);
-TokenRecord& Token(int player, int token);
+inline PlayerRecord& Player(int player) { return game.players[player]; }
+inline TokenRecord& Token(int player, int token) { return game.players[player].tokens[token]; }
 bool AllTokensHome(int player);
 // The saved square picture of a path position -3..66 of a player.
 TokenImage& SquareBackground(int player, int pathPosition);
