@@ -358,20 +358,21 @@ void DrawText(const auto& canvas, int x, int y, std::string_view text) {
     else DrawBitmapText(canvas, x, y, text);
 }
 
+// The cache's own entry, key and pixels: its place never changes.
+using CachedEntry = std::pair<const std::string, TextPixels>;
 struct RecentText {
-    unsigned style = 0;
-    std::string key;
-    const TextPixels* pixels = nullptr;
+    unsigned style;
+    const CachedEntry* entry;
 };
 constexpr std::size_t RecentTexts = 512;
-std::array<RecentText, RecentTexts> recentTexts;
+std::array<RecentText, RecentTexts> recentTexts;   // all clear, with nothing to construct
 
 void ForgetTexts() {
     platform::surface::Settle();   // texts waiting to be painted read their pixels from here
     textCache.clear();
     glyphShapes.clear();
     glyphPixels.clear();
-    for (RecentText& recent : recentTexts) recent.pixels = nullptr;
+    for (RecentText& recent : recentTexts) recent.entry = nullptr;
 }
 
 inline std::uint64_t Load64(const std::uint8_t* p) {
@@ -380,7 +381,7 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
     return v;
 }
 
-const TextPixels* LookUp(const std::string& key, std::string_view text);
+const CachedEntry* LookUp(const std::string& key, std::string_view text);
 
 const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& g, int phase) {
     using namespace platform::fonts;
@@ -467,20 +468,21 @@ const TextPixels* CachedText(std::string_view text) {
                            static_cast<unsigned>(state.horizontal) << 16 | static_cast<unsigned>(state.vertical) << 24;
     const auto address = reinterpret_cast<std::uintptr_t>(text.data());
     RecentText& recent = recentTexts[(address ^ address >> 9 ^ text.size()) % RecentTexts];
-    if (recent.pixels && recent.style == style && recent.key.size() == text.size() + 4 &&
-        std::memcmp(recent.key.data() + 4, text.data(), text.size()) == 0)
-        return recent.pixels;
+    if (recent.entry && recent.style == style && recent.entry->first.size() == text.size() + 4 &&
+        std::memcmp(recent.entry->first.data() + 4, text.data(), text.size()) == 0)
+        return &recent.entry->second;
     static std::string key;  // reused, so a lookup allocates nothing
     key.assign({static_cast<char>(state.font), static_cast<char>(state.size), static_cast<char>(state.horizontal),
                 static_cast<char>(state.vertical)});
     key.append(text);
-    const TextPixels* found = LookUp(key, text);
-    if (found) recent.style = style, recent.key = key, recent.pixels = found;
-    return found;
+    const CachedEntry* found = LookUp(key, text);
+    if (!found) return nullptr;
+    recent.style = style, recent.entry = found;
+    return &found->second;
 }
 
-const TextPixels* LookUp(const std::string& key, std::string_view text) {
-    if (auto found = textCache.find(key); found != textCache.end()) return &found->second;
+const CachedEntry* LookUp(const std::string& key, std::string_view text) {
+    if (auto found = textCache.find(key); found != textCache.end()) return &*found;
     if (textCache.size() >= TextCacheLimit) ForgetTexts();
     TextPixels entry;
     static std::vector<PlacedGlyph> placed;
@@ -523,7 +525,7 @@ const TextPixels* LookUp(const std::string& key, std::string_view text) {
         }
     }
     entry.pixels.assign(places.begin(), places.end());
-    return &textCache.emplace(key, std::move(entry)).first->second;
+    return &*textCache.emplace(key, std::move(entry)).first;
 }
 
 void PlotText(const TextPixels& text, int x, int y, int colour) {
