@@ -197,11 +197,20 @@ struct BoundsCanvas {
     void Line(int x0, int y0, int x1, int y1) const { Plot(x0, y0), Plot(x1, y1); }
 };
 
+// Rows of bits, 64 to a word, the lowest bit the leftmost pixel.
+struct BitGrid {
+    std::uint64_t* words;
+    long long wordsPerRow;
+    int left, top;   // the pixel of bit 0 of word 0
+    void Set(int x, int y) const {
+        const long long column = x - left;
+        words[(y - top) * wordsPerRow + column / 64] |= std::uint64_t{1} << (column % 64);
+    }
+};
+
 struct GridCanvas {
-    std::uint8_t* cells;   // rows of `columns` cells from (left, top), 1 where inked
-    long long columns;
-    int left, top;
-    void Plot(int x, int y) const { cells[(y - top) * columns + (x - left)] = 1; }
+    BitGrid grid;
+    void Plot(int x, int y) const { grid.Set(x, y); }
     void Fill(int x1, int y1, int x2, int y2) const {
         for (int y = y1; y <= y2; ++y)
             for (int x = x1; x <= x2; ++x) Plot(x, y);
@@ -342,16 +351,17 @@ constexpr std::size_t TextCacheLimit = 4096, LongestCachedText = 200;
 // all over a game's texts, moved along a row: with the pen at P font units
 // and P * scale = 1000 q + r, the glyph is its shape for r moved q pixels
 // right. Each shape is drawn once; a text is then made of its glyphs'.
-// The pixels of all shapes are kept together, each once, as its column and
-// row in the shape's bounds: a few hundred shapes of a game take tens of
-// kilobytes, and memory first touched is dear.
+// The shapes are kept together as bitmaps, a row of bytes for each row of
+// the shape's bounds, the lowest bit the leftmost pixel: a game's few hundred
+// shapes take a few kilobytes, and memory first touched is dear.
 struct GlyphShape {
     int left = 0, top = 0, right = -1, bottom = -1;
-    std::uint32_t first = 0, count = 0;   // in glyphPixels
-    bool kept = true;                     // false: too large for the bytes
+    std::uint32_t first = 0;   // in glyphBits
+    int stride = 0;            // bytes a row
+    bool kept = true;          // false: too large to keep
 };
 std::unordered_map<std::uint32_t, GlyphShape> glyphShapes;
-std::vector<std::array<std::uint8_t, 2>> glyphPixels;
+std::vector<std::uint8_t> glyphBits;
 
 void DrawText(const auto& canvas, int x, int y, std::string_view text) {
     if (state.font == TriplexFont) DrawStrokeText(canvas, x, y, text);
@@ -371,7 +381,7 @@ void ForgetTexts() {
     platform::surface::Settle();   // texts waiting to be painted read their pixels from here
     textCache.clear();
     glyphShapes.clear();
-    glyphPixels.clear();
+    glyphBits.clear();
     for (RecentText& recent : recentTexts) recent.entry = nullptr;
 }
 
@@ -393,14 +403,16 @@ const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& 
     if (!fresh) return shape;
     const StrokeScale scale = triplexScales[size];
     const int anchorTwice = StrokeAnchorTwice();
-    // Every point is inked, and a line inks nothing beyond its ends: the
-    // points give the bounds.
-    static std::vector<std::pair<int, int>> drawn;
-    drawn.clear();
+    // The points first: every point is inked, and a line inks nothing
+    // beyond its ends, so they give the bounds.
+    struct Point {
+        int x, y;
+        bool joined;   // a line from the point before
+    };
+    static std::vector<Point> points;
+    points.clear();
     const BoundsCanvas bounds{shape.left, shape.top, shape.right, shape.bottom};
-    auto add = [](int x, int y) { drawn.emplace_back(x, y); };
     bool penDown = false;
-    int lastX = 0, lastY = 0;
     for (int i = g.first; i < g.first + g.count; ++i) {
         if (TriplexPoints[i][0] == TriplexPenUp) {
             penDown = false;
@@ -408,26 +420,27 @@ const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& 
         }
         const int nx = FloorDiv(phase + static_cast<long long>(TriplexPoints[i][0] - g.left) * scale.x + 500, 1000);
         const int ny = FloorDiv(static_cast<long long>(2 * TriplexPoints[i][1] - anchorTwice) * scale.y + 1000, 2000);
-        if (penDown) LinePixels(lastX, lastY, nx, ny, 0xFFFF, 1, add);
-        else add(nx, ny);
+        points.push_back({nx, ny, penDown});
         bounds.Plot(nx, ny);
-        lastX = nx, lastY = ny, penDown = true;
+        penDown = true;
     }
     const int columns = shape.right - shape.left + 1, rows = shape.bottom - shape.top + 1;
     if (columns > 256 || rows > 256) {
         shape.kept = false;
         return shape;
     }
-    // Each pixel once, row by row.
-    static std::vector<std::uint8_t> grid;
-    grid.assign(static_cast<std::size_t>(columns * rows), 0);
-    for (auto [x, y] : drawn) grid[static_cast<std::size_t>((y - shape.top) * columns + (x - shape.left))] = 1;
-    shape.first = static_cast<std::uint32_t>(glyphPixels.size());
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
-            if (grid[static_cast<std::size_t>(row * columns + column)])
-                glyphPixels.push_back({static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(row)});
-    shape.count = static_cast<std::uint32_t>(glyphPixels.size()) - shape.first;
+    shape.stride = (columns + 7) / 8;
+    shape.first = static_cast<std::uint32_t>(glyphBits.size());
+    glyphBits.resize(glyphBits.size() + static_cast<std::size_t>(shape.stride * rows));
+    std::uint8_t* bits = &glyphBits[shape.first];
+    auto set = [&shape, bits](int x, int y) {
+        const int column = x - shape.left;
+        bits[(y - shape.top) * shape.stride + column / 8] |= static_cast<std::uint8_t>(1u << (column % 8));
+    };
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        if (points[k].joined) LinePixels(points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, 0xFFFF, 1, set);
+        else set(points[k].x, points[k].y);
+    }
     return shape;
 }
 
@@ -447,7 +460,7 @@ bool PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPi
             const int q = FloorDiv(scaled, 1000);
             const GlyphShape& shape = ShapeOf(c, *g, static_cast<int>(scaled - 1000LL * q));
             if (!shape.kept) return false;
-            if (shape.count > 0) {
+            if (shape.right >= shape.left) {
                 const int moved = left + q;
                 placed.push_back({&shape, moved});
                 BoundsCanvas{bounds.left, bounds.top, bounds.right, bounds.bottom}.Fill(
@@ -497,33 +510,38 @@ const CachedEntry* LookUp(const std::string& key, std::string_view text) {
     if (columns > Width || rows * Width > 0x10000) return nullptr;
     // The grid and the list a text is worked out in are reused from text to
     // text: grown afresh for each, they would bring in new memory again and
-    // again.
-    static std::vector<std::uint8_t> grid;
+    // again. A word to spare after the last row takes a glyph row's blank
+    // end.
+    static std::vector<std::uint64_t> grid;
     static std::vector<std::uint16_t> places;
-    grid.assign(static_cast<std::size_t>(columns * rows) + 8, 0);   // and a word's room to read past the end
+    const long long wordsPerRow = (columns + 63) / 64;
+    grid.assign(static_cast<std::size_t>(wordsPerRow * rows) + 1, 0);
     if (glyphs) {
         for (const PlacedGlyph& glyph : placed) {
             const GlyphShape& shape = *glyph.shape;
-            std::uint8_t* corner = grid.data() + (shape.left + glyph.shift - entry.left) + (shape.top - entry.top) * columns;
-            for (std::uint32_t k = shape.first; k < shape.first + shape.count; ++k)
-                corner[glyphPixels[k][1] * columns + glyphPixels[k][0]] = 1;
+            const long long column = shape.left + glyph.shift - entry.left;
+            std::uint64_t* row = grid.data() + (shape.top - entry.top) * wordsPerRow;
+            const std::uint8_t* bits = &glyphBits[shape.first];
+            for (int r = shape.top; r <= shape.bottom; ++r, row += wordsPerRow, bits += shape.stride)
+                for (int b = 0; b < shape.stride; ++b) {
+                    if (bits[b] == 0) continue;
+                    const long long at = column + 8 * b;
+                    const std::uint64_t eight = bits[b];
+                    row[at / 64] |= eight << (at % 64);
+                    if (at % 64 > 56) row[at / 64 + 1] |= eight >> (64 - at % 64);
+                }
         }
     } else {
-        DrawText(GridCanvas{grid.data(), columns, entry.left, entry.top}, 0, 0, text);
+        DrawText(GridCanvas{BitGrid{grid.data(), wordsPerRow, entry.left, entry.top}}, 0, 0, text);
     }
-    // Read back row by row, each pixel once, in the order of a page's memory.
-    // Most of the bounds is blank: eight cells are taken at a time, and only
-    // the inked ones visited.
+    // Read back row by row, each pixel once, in the order of a page's memory,
+    // visiting only the inked bits.
     places.clear();
-    const std::uint8_t* cell = grid.data();
-    for (int row = 0; row < rows; ++row, cell += columns) {
-        for (int column = 0; column < columns; column += 8) {
-            std::uint64_t inked = Load64(cell + column);
-            if (column + 8 > columns) inked &= ~std::uint64_t{0} >> (8 * (column + 8 - columns));   // not the next row's
-            for (; inked != 0; inked &= inked - 1)
-                places.push_back(static_cast<std::uint16_t>(row * Width + column + std::countr_zero(inked) / 8));
-        }
-    }
+    const std::uint64_t* word = grid.data();
+    for (int row = 0; row < rows; ++row)
+        for (long long w = 0; w < wordsPerRow; ++w, ++word)
+            for (std::uint64_t inked = *word; inked != 0; inked &= inked - 1)
+                places.push_back(static_cast<std::uint16_t>(row * Width + 64 * w + std::countr_zero(inked)));
     entry.pixels.assign(places.begin(), places.end());
     return &*textCache.emplace(key, std::move(entry)).first;
 }
