@@ -143,13 +143,16 @@ bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* pl
     if (!paintLate) return false;
     const WaitingText text{{x1, y1, x2, y2, colour & 15}, places, count};
     // It joins the one group it touches, after what waits there; groups it
-    // would join together are painted first.
+    // would join together are painted first. One that touches none joins
+    // the newest group on its page: a panel's texts, the keys' line.
     Waiting* touched = nullptr;
     std::size_t touching = 0;
     for (std::size_t i = 0; i < groupCount; ++i) {
         live[i]->painting = live[i]->Touches(page, text.box);
         if (live[i]->painting) touched = live[i], ++touching;
     }
+    for (std::size_t i = groupCount; i > 0 && touching == 0; --i)
+        if (live[i - 1]->page == page) touched = live[i - 1], touching = 1;
     if (touching == 1 && touched->texts < MostWaitingTexts) {
         touched->painting = false;
         // The same text in the same place again covers every pixel of the
