@@ -26,7 +26,8 @@ void FillRows(std::uint8_t* first, std::size_t stride, std::size_t rows, int val
 // another, so groups are painted in any order, and each only when something
 // touches it or reads its page: the side panel's stack goes on waiting while
 // the line of keys at the foot of the screen is drawn, and is mostly cleared
-// again before anything looks at it.
+// again before anything looks at it. A call that touches a group paints
+// only the group's rows it covers; the rest goes on waiting.
 struct SolidBar {
     int x1, y1, x2, y2, colour;
     bool Inside(const SolidBar& other) const {
@@ -41,12 +42,20 @@ struct SolidBar {
     }
 };
 struct WaitingText {
-    SolidBar box;   // its bounds, and its colour
-    const std::uint16_t* places;
+    SolidBar box;   // the bounds of its places, and its colour
+    int x, y;       // the point its places count from
+    const std::uint16_t* places;   // in the order of the page's memory
     std::size_t count;
     bool Same(const WaitingText& other) const {
-        return places == other.places && count == other.count && box.x1 == other.box.x1 &&
-               box.y1 == other.box.y1 && box.x2 == other.box.x2 && box.y2 == other.box.y2;
+        return places == other.places && count == other.count && x == other.x && y == other.y;
+    }
+    // How many of its places lie on rows above this one of the page.
+    std::size_t Above(int row) const {
+        if (row <= y) return 0;
+        return static_cast<std::size_t>(
+            std::lower_bound(places, places + count, static_cast<long>(row - y) * Width,
+                             [](std::uint16_t place, long bound) { return place < bound; }) -
+            places);
     }
 };
 constexpr std::size_t MostWaitingBars = 16, MostWaitingTexts = 32, MostGroups = 8;
@@ -77,16 +86,43 @@ Waiting* live[MostGroups] = {&slots[0], &slots[1], &slots[2], &slots[3],
 std::size_t groupCount = 0;
 bool detail::anythingWaiting = false;
 
-void PaintStack(const Waiting& group);
+void PaintStack(const Waiting& group, int top, int bottom);
 
-void Paint(const Waiting& group) {
-    if (group.bars > 0) PaintStack(group);
+// Paints what of the group lies on rows top .. bottom.
+void Paint(const Waiting& group, int top = 0, int bottom = Height - 1) {
+    if (group.bars > 0) PaintStack(group, top, bottom);
     for (std::size_t t = 0; t < group.texts; ++t) {
         const WaitingText& text = group.text[t];
-        std::uint8_t* corner = &display.pages[group.page][text.box.y1][text.box.x1];
+        if (text.box.y2 < top || text.box.y1 > bottom) continue;
+        const std::size_t first = text.Above(top), end = text.Above(bottom + 1);
+        std::uint8_t* corner = &display.pages[group.page][text.y][text.x];
         const auto colour = static_cast<std::uint8_t>(text.box.colour);
-        for (std::size_t i = 0; i < text.count; ++i) corner[text.places[i]] = colour;
+        for (std::size_t i = first; i < end; ++i) corner[text.places[i]] = colour;
     }
+}
+
+// Makes into what of from lies on rows top .. bottom (into may be from);
+// false when nothing does. A stack cut to those rows is still a stack.
+bool KeepRows(Waiting& into, const Waiting& from, int top, int bottom) {
+    std::size_t bars = 0, texts = 0;
+    for (std::size_t b = 0; b < from.bars && from.bar[b].y1 <= bottom && from.bar[b].y2 >= top; ++b) {
+        SolidBar cut = from.bar[b];
+        cut.y1 = std::max(cut.y1, top), cut.y2 = std::min(cut.y2, bottom);
+        into.bar[bars++] = cut;
+    }
+    for (std::size_t t = 0; t < from.texts; ++t) {
+        WaitingText cut = from.text[t];
+        if (cut.box.y2 < top || cut.box.y1 > bottom) continue;
+        const std::size_t first = cut.Above(top), end = cut.Above(bottom + 1);
+        if (first == end) continue;
+        cut.places += first, cut.count = end - first;
+        cut.box.y1 = std::max(cut.box.y1, top), cut.box.y2 = std::min(cut.box.y2, bottom);
+        into.text[texts++] = cut;
+    }
+    into.page = from.page, into.bars = bars, into.texts = texts;
+    if (bars + texts == 0) return false;
+    into.Bound();
+    return true;
 }
 
 // Takes group i off the list, painted or not; the last one takes its place.
@@ -128,8 +164,24 @@ void detail::PaintWaiting() {
 
 void detail::PaintWaitingOver(int page, int x1, int y1, int x2, int y2) {
     const SolidBar box{x1, y1, x2, y2, 0};
-    for (std::size_t i = 0; i < groupCount; ++i) live[i]->painting = live[i]->Touches(page, box);
-    PaintMarked();
+    for (std::size_t i = 0; i < groupCount;) {
+        Waiting& group = *live[i];
+        if (!group.Touches(page, box)) {
+            ++i;
+            continue;
+        }
+        // The group's rows the box covers are painted; what is above them
+        // and what is below wait on, apart (and so touch it no more).
+        const bool above = group.bounds.y1 < y1, below = group.bounds.y2 > y2;
+        if (above && below && groupCount == MostGroups) {
+            Paint(group);
+            Drop(i);
+            continue;
+        }
+        Paint(group, y1, y2);
+        if (above && below && KeepRows(*live[groupCount], group, y2 + 1, Height - 1)) ++groupCount;
+        if (!(above ? KeepRows(group, group, 0, y1 - 1) : KeepRows(group, group, y2 + 1, Height - 1))) Drop(i);
+    }
 }
 
 bool paintLate = true;
@@ -141,7 +193,7 @@ void PaintLate(bool on) {
 
 bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* places, std::size_t count, int colour) {
     if (!paintLate) return false;
-    const WaitingText text{{x1, y1, x2, y2, colour & 15}, places, count};
+    const WaitingText text{{x1, y1, x2, y2, colour & 15}, x1, y1, places, count};
     // It joins the one group it touches, after what waits there; groups it
     // would join together are painted first. One that touches none joins
     // the newest group on its page: a panel's texts, the keys' line.
@@ -172,14 +224,15 @@ bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* pl
     return true;
 }
 
-// A group's stack of bars, each inside the one before.
-void PaintStack(const Waiting& group) {
+// A group's stack of bars, each inside the one before, on rows top .. bottom.
+void PaintStack(const Waiting& group, int top, int bottom) {
     const SolidBar& outer = group.bar[0];
     auto& page = display.pages[group.page];
     const auto width = static_cast<std::size_t>(outer.x2 - outer.x1 + 1);
+    top = std::max(top, outer.y1), bottom = std::min(bottom, outer.y2);
+    if (top > bottom) return;
     if (group.bars == 1) {
-        FillRows(&page[outer.y1][outer.x1], Width, static_cast<std::size_t>(outer.y2 - outer.y1 + 1), outer.colour,
-                 width);
+        FillRows(&page[top][outer.x1], Width, static_cast<std::size_t>(bottom - top + 1), outer.colour, width);
         return;
     }
     // A row crosses the bars that reach down to it, always the first few of
@@ -187,7 +240,7 @@ void PaintStack(const Waiting& group) {
     // up for them and copied.
     std::uint8_t row[Width];
     std::size_t shown = 0;
-    for (int y = outer.y1; y <= outer.y2; ++y) {
+    for (int y = top; y <= bottom; ++y) {
         std::size_t crossed = 1;
         while (crossed < group.bars && y >= group.bar[crossed].y1 && y <= group.bar[crossed].y2) ++crossed;
         if (crossed != shown) {
