@@ -818,13 +818,17 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
     const int bottom = static_cast<int>(std::min<long long>(static_cast<long long>(y) + height - 1, Height - 1));
     auto& page = ActivePageIn(from, y, to, bottom);
     const std::uint8_t* in = buffer.data() + 4;
+    // Mostly the image is the one kept, every row of it: one comparison of
+    // the whole says so.
+    const bool asKept = kept && std::find(kept->known.begin(), kept->known.end(), 0) == kept->known.end() &&
+                        std::memcmp(kept->planes.data(), in, kept->planes.size()) == 0;
     for (int r = 0; r < height; ++r, in += 4 * strip) {
         const int dy = y + r;
         if (dy < 0 || dy >= Height) continue;
         std::uint8_t* row = scratchRow;
         if (kept) {
             row = kept->Pixels(r);
-            if (!kept->known[r] || std::memcmp(kept->Planes(r), in, 4 * strip) != 0) {
+            if (!asKept && (!kept->known[r] || std::memcmp(kept->Planes(r), in, 4 * strip) != 0)) {
                 DecodeRow(in, row, strip);
                 CopyBytes(kept->Planes(r), in, 4 * strip);
                 kept->savedPage = -1;
