@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/fonts.h"
 #include "platform/host.h"
 #include "platform/surface.h"
@@ -449,7 +453,23 @@ std::uint8_t scratchRow[0x10000 + 8];
 
 // A row of pixels, in whole 8-pixel groups, into its four plane strips.
 void EncodeRow(const std::uint8_t* pixels, std::uint8_t* out, std::size_t strip) {
-    for (std::size_t g = 0; g < strip; ++g) {
+    std::size_t g = 0;
+#if defined(__SSE2__)
+    // Two groups at a time: with each group's bytes in reverse order, a
+    // plane's bit moved to the top of every byte gives the plane's two bytes
+    // as the mask of those top bits, first pixel highest.
+    for (; g + 2 <= strip; g += 2) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pixels[8 * g]));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        for (std::size_t plane = 0; plane < 4; ++plane) {
+            const int bits = _mm_movemask_epi8(_mm_slli_epi64(v, static_cast<int>(4 + plane)));
+            out[plane * strip + g] = static_cast<std::uint8_t>(bits);
+            out[plane * strip + g + 1] = static_cast<std::uint8_t>(bits >> 8);
+        }
+    }
+#endif
+    for (; g < strip; ++g) {
         const std::uint64_t v = Load64(&pixels[8 * g]);
         out[g] = Gather(v >> 3);
         out[strip + g] = Gather(v >> 2);
