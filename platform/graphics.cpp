@@ -25,6 +25,7 @@ namespace {
 using platform::surface::CopyBytes;
 using platform::surface::FillBytes;
 using platform::surface::Height;
+using platform::surface::Spread;
 using platform::surface::Width;
 
 // What the built-in driver and font "images" are: only their addresses
@@ -426,15 +427,6 @@ void PlotText(const TextPixels& text, int x, int y, int colour) {
 
 // --- Images -----------------------------------------------------------------
 
-// Byte i of Spread[b] is bit 7 - i of b: eight pixels of one plane at once.
-constexpr std::array<std::uint64_t, 256> MakeSpread() {
-    std::array<std::uint64_t, 256> t{};
-    for (int b = 0; b < 256; ++b)
-        for (int i = 0; i < 8; ++i)
-            if (b & (0x80 >> i)) t[b] |= std::uint64_t{1} << (8 * i);
-    return t;
-}
-constexpr std::array<std::uint64_t, 256> Spread = MakeSpread();
 
 // The inverse: bit 0 of each of eight bytes packed into one byte, first byte
 // as the most significant bit.

@@ -347,15 +347,11 @@ void PageChanged(int page, int x1, int y1, int x2, int y2) {
         ++w.seen;
         const int top = std::max(y1, w.y1), bottom = std::min(y2, w.y2);
         if (std::max(x1, w.x1) > std::min(x2, w.x2) || top > bottom) continue;
-        for (int r = top - w.y1; r <= bottom - w.y1;) {
-            // A word at a time where the rows fill it.
-            if (r % 64 == 0 && r + 63 <= bottom - w.y1) {
-                w.drawnRows[r / 64] = ~std::uint64_t{0};
-                r += 64;
-            } else {
-                w.drawnRows[r / 64] |= std::uint64_t{1} << (r % 64);
-                ++r;
-            }
+        // A word of rows at a time.
+        const int first = top - w.y1, last = bottom - w.y1;
+        for (int word = first / 64; word <= last / 64; ++word) {
+            const int low = std::max(first - 64 * word, 0), high = std::min(last - 64 * word, 63);
+            w.drawnRows[word] |= (~std::uint64_t{0} >> (63 - high)) & (~std::uint64_t{0} << low);
         }
     }
     PageChanged(page);
@@ -377,8 +373,8 @@ void DrawCellChar(int column, int row, std::uint8_t ch, int foreground) {
     const std::uint8_t* glyph = fonts::Glyphs8x14[ch];
     const auto fg = static_cast<std::uint8_t>(foreground & 15);
     for (int r = 0; r < CellHeight; ++r) {
-        std::uint8_t* out = &display.pages[0][(row - 1) * CellHeight + r][(column - 1) * CellWidth];
-        for (int b = 0; b < CellWidth; ++b) out[b] = (glyph[r] & (0x80 >> b)) ? fg : 0;
+        const std::uint64_t pixels = Spread[glyph[r]] * fg;   // a row of the cell at once
+        std::memcpy(&display.pages[0][(row - 1) * CellHeight + r][(column - 1) * CellWidth], &pixels, CellWidth);
     }
     PageChanged(0, (column - 1) * CellWidth, (row - 1) * CellHeight, column * CellWidth - 1, row * CellHeight - 1);
 }

@@ -3,6 +3,7 @@
 // text screen, and which of them is showing. Internal to the platform layer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -98,6 +99,17 @@ void Watch(int slot, int page, int x1, int y1, int x2, int y2);
 using RowBits = std::uint64_t[(Height + 63) / 64];
 const RowBits* DrawnRows(int slot, int page, int x1, int y1, int x2, int y2);
 void Changed();  // the mode or the shown page changed
+
+// Byte i of Spread[b] is bit 7 - i of b: eight pixels of a glyph's row or
+// of an image's plane at once, as bytes 0 and 1 in the order of a page row.
+constexpr std::array<std::uint64_t, 256> MakeSpread() {
+    std::array<std::uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (0x80 >> i)) t[b] |= std::uint64_t{1} << (8 * i);
+    return t;
+}
+inline constexpr std::array<std::uint64_t, 256> Spread = MakeSpread();
 
 // Draws one character of the PC set in an 8 x 14 cell of page 0, the way the
 // video BIOS writes a character in graphics mode: strokes in the foreground

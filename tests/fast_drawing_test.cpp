@@ -3,8 +3,8 @@
 // large ones reuse rows kept from before) against the image format worked
 // out pixel by pixel, frames against their sides walked pixel by pixel, and
 // solid bars (painted late, a stack of them at once) against filling them
-// pixel by pixel, and bars with texts on them painted late against painting
-// everything at once.
+// pixel by pixel, bars with texts on them painted late against painting
+// everything at once, and console characters against their glyphs bit by bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/surface.h"
@@ -321,6 +322,29 @@ TEST(Frames, EveryStyleAndThicknessDrawsItsSidesAsWalked) {
                 colour = colour % 15 + 1;
             }
         }
+}
+
+// --- Console cells -------------------------------------------------------------
+
+// Every character of the set in a cell of its own over a coloured page: the
+// glyph's set bits in the foreground, the rest of the cell colour 0, nothing
+// outside the cells touched.
+TEST(ConsoleCells, EveryCharacterIsItsGlyphBitByBit) {
+    StartGraphics();
+    SetActivePage(0);
+    SetFillStyle(SolidFill, LightBlue);
+    Bar(0, 0, 639, 349);
+    PageCopy expected = PageBytes(0);
+    for (int ch = 0; ch < 256; ++ch) {
+        const int column = 1 + ch % 80, row = 1 + ch / 80, foreground = 1 + ch % 15;
+        platform::surface::DrawCellChar(column, row, static_cast<std::uint8_t>(ch), foreground);
+        for (int r = 0; r < 14; ++r)
+            for (int b = 0; b < 8; ++b)
+                expected[static_cast<std::size_t>((row - 1) * 14 + r) * 640 + (column - 1) * 8 + b] =
+                    (platform::fonts::Glyphs8x14[ch][r] & (0x80 >> b)) ? static_cast<std::uint8_t>(foreground) : 0;
+    }
+    ASSERT_EQ(PageBytes(0), expected);
+    SetFillStyle(SolidFill, White);
 }
 
 // --- Bars ---------------------------------------------------------------------
