@@ -1,6 +1,7 @@
 // The emulated display: its state, the character cells that console writes
 // draw on page 0 in graphics mode, and the read-back for the backends.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -81,8 +82,11 @@ struct Waiting {
 };
 // The groups waiting are the first groupCount of live; the rest are free.
 Waiting slots[MostGroups];
-Waiting* live[MostGroups] = {&slots[0], &slots[1], &slots[2], &slots[3],
-                             &slots[4], &slots[5], &slots[6], &slots[7]};
+std::array<Waiting*, MostGroups> live = [] {
+    std::array<Waiting*, MostGroups> all{};
+    for (std::size_t i = 0; i < MostGroups; ++i) all[i] = &slots[i];
+    return all;
+}();
 std::size_t groupCount = 0;
 bool detail::anythingWaiting = false;
 
