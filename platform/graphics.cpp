@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZABRO_ENCODE_AVX2 1
+#endif
 
 #include "platform/fonts.h"
 #include "platform/host.h"
@@ -443,9 +447,34 @@ std::size_t ImageBytes(int width, int height) { return 4 + static_cast<std::size
 // One row of an image as pixels, in whole 8-pixel groups (the format's widest).
 std::uint8_t scratchRow[0x10000 + 8];
 
+#if ZABRO_ENCODE_AVX2
+// Four groups at a time where the processor can, as two below; the number
+// of groups done.
+__attribute__((target("avx2"))) std::size_t EncodeGroupsAvx2(const std::uint8_t* pixels, std::uint8_t* out,
+                                                              std::size_t strip) {
+    const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                             7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    std::size_t g = 0;
+    for (; g + 4 <= strip; g += 4) {
+        const __m256i v = _mm256_shuffle_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&pixels[8 * g])), reverse);
+        for (std::size_t plane = 0; plane < 4; ++plane) {
+            const auto bits = static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_slli_epi64(v, static_cast<int>(4 + plane))));
+            std::memcpy(&out[plane * strip + g], &bits, 4);
+        }
+    }
+    return g;
+}
+const bool haveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // A row of pixels, in whole 8-pixel groups, into its four plane strips.
 void EncodeRow(const std::uint8_t* pixels, std::uint8_t* out, std::size_t strip) {
     std::size_t g = 0;
+#if ZABRO_ENCODE_AVX2
+    if (haveAvx2) g = EncodeGroupsAvx2(pixels, out, strip);
+#endif
 #if defined(__SSE2__)
     // Two groups at a time: with each group's bytes in reverse order, a
     // plane's bit moved to the top of every byte gives the plane's two bytes
