@@ -466,7 +466,8 @@ __attribute__((target("avx2"))) std::size_t EncodeGroupsAvx2(const std::uint8_t*
     }
     return g;
 }
-const bool haveAvx2 = __builtin_cpu_supports("avx2");
+// Asked at start-up, before the run-time library has surely looked itself.
+const bool haveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 // A row of pixels, in whole 8-pixel groups, into its four plane strips.
