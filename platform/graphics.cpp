@@ -466,7 +466,8 @@ __attribute__((target("avx2"))) std::size_t EncodeGroupsAvx2(const std::uint8_t*
     }
     return g;
 }
-// Asked at start-up, before the run-time library has surely looked itself.
+// Set at start-up, maybe before the run-time library has looked at the
+// processor on its own: so it is told to look first.
 const bool haveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
