@@ -431,9 +431,8 @@ void PlotText(const TextPixels& text, int x, int y, int colour) {
 
 // --- Images -----------------------------------------------------------------
 
-
-// The inverse: bit 0 of each of eight bytes packed into one byte, first byte
-// as the most significant bit.
+// The inverse of Spread: bit 0 of each of eight bytes packed into one byte,
+// first byte as the most significant bit.
 inline std::uint8_t Gather(std::uint64_t bits) {
     return static_cast<std::uint8_t>(((bits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }
