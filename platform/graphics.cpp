@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -864,7 +865,16 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
     // the whole says so.
     const bool asKept = kept && std::find(kept->known.begin(), kept->known.end(), 0) == kept->known.end() &&
                         std::memcmp(kept->planes.data(), in, kept->planes.size()) == 0;
-    for (int r = 0; r < height; ++r, in += 4 * strip) {
+    const bool onlyDrawnRows = asKept && drawnRows;
+    if (onlyDrawnRows) {
+        // Then only the rows drawn on since go back, found a word at a time.
+        for (std::size_t word = 0; word < std::size(*drawnRows); ++word)
+            for (std::uint64_t rows = (*drawnRows)[word]; rows != 0; rows &= rows - 1) {
+                const int r = static_cast<int>(64 * word) + std::countr_zero(rows);
+                if (r < height) CopyBytes(&page[y + r][x], kept->Pixels(r), static_cast<std::size_t>(width));
+            }
+    }
+    for (int r = 0; r < (onlyDrawnRows ? 0 : height); ++r, in += 4 * strip) {
         const int dy = y + r;
         if (dy < 0 || dy >= Height) continue;
         std::uint8_t* row = scratchRow;
