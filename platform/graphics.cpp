@@ -13,6 +13,14 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZABRO_ENCODE_AVX2 1
+#endif
+
 #include "platform/fonts.h"
 #include "platform/host.h"
 #include "platform/surface.h"
@@ -22,6 +30,7 @@ namespace {
 using platform::surface::CopyBytes;
 using platform::surface::FillBytes;
 using platform::surface::Height;
+using platform::surface::Spread;
 using platform::surface::Width;
 
 // What the built-in driver and font "images" are: only their addresses
@@ -565,18 +574,8 @@ void PlotText(const TextPixels& text, int x, int y, int colour) {
 
 // --- Images -----------------------------------------------------------------
 
-// Byte i of Spread[b] is bit 7 - i of b: eight pixels of one plane at once.
-constexpr std::array<std::uint64_t, 256> MakeSpread() {
-    std::array<std::uint64_t, 256> t{};
-    for (int b = 0; b < 256; ++b)
-        for (int i = 0; i < 8; ++i)
-            if (b & (0x80 >> i)) t[b] |= std::uint64_t{1} << (8 * i);
-    return t;
-}
-constexpr std::array<std::uint64_t, 256> Spread = MakeSpread();
-
-// The inverse: bit 0 of each of eight bytes packed into one byte, first byte
-// as the most significant bit.
+// The inverse of Spread: bit 0 of each of eight bytes packed into one byte,
+// first byte as the most significant bit.
 inline std::uint8_t Gather(std::uint64_t bits) {
     return static_cast<std::uint8_t>(((bits & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
 }
@@ -590,9 +589,52 @@ std::size_t ImageBytes(int width, int height) { return 4 + static_cast<std::size
 // One row of an image as pixels, in whole 8-pixel groups (the format's widest).
 std::uint8_t scratchRow[0x10000 + 8];
 
+#if ZABRO_ENCODE_AVX2
+// Four groups at a time where the processor can, as two below; the number
+// of groups done.
+__attribute__((target("avx2"))) std::size_t EncodeGroupsAvx2(const std::uint8_t* pixels, std::uint8_t* out,
+                                                              std::size_t strip) {
+    const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                             7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    std::size_t g = 0;
+    for (; g + 4 <= strip; g += 4) {
+        const __m256i v = _mm256_shuffle_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&pixels[8 * g])), reverse);
+        for (std::size_t plane = 0; plane < 4; ++plane) {
+            const auto bits = static_cast<std::uint32_t>(
+                _mm256_movemask_epi8(_mm256_slli_epi64(v, static_cast<int>(4 + plane))));
+            std::memcpy(&out[plane * strip + g], &bits, 4);
+        }
+    }
+    return g;
+}
+// Set at start-up, maybe before the run-time library has looked at the
+// processor on its own: so it is told to look first.
+const bool haveAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
 // A row of pixels, in whole 8-pixel groups, into its four plane strips.
 void EncodeRow(const std::uint8_t* pixels, std::uint8_t* out, std::size_t strip) {
-    for (std::size_t g = 0; g < strip; ++g) {
+    std::size_t g = 0;
+#if ZABRO_ENCODE_AVX2
+    if (haveAvx2) g = EncodeGroupsAvx2(pixels, out, strip);
+#endif
+#if defined(__SSE2__)
+    // Two groups at a time: with each group's bytes in reverse order, a
+    // plane's bit moved to the top of every byte gives the plane's two bytes
+    // as the mask of those top bits, first pixel highest.
+    for (; g + 2 <= strip; g += 2) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pixels[8 * g]));
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        for (std::size_t plane = 0; plane < 4; ++plane) {
+            const int bits = _mm_movemask_epi8(_mm_slli_epi64(v, static_cast<int>(4 + plane)));
+            out[plane * strip + g] = static_cast<std::uint8_t>(bits);
+            out[plane * strip + g + 1] = static_cast<std::uint8_t>(bits >> 8);
+        }
+    }
+#endif
+    for (; g < strip; ++g) {
         const std::uint64_t v = Load64(&pixels[8 * g]);
         out[g] = Gather(v >> 3);
         out[strip + g] = Gather(v >> 2);
@@ -956,13 +998,26 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
     const int bottom = static_cast<int>(std::min<long long>(static_cast<long long>(y) + height - 1, Height - 1));
     auto& page = ActivePageIn(from, y, to, bottom);
     const std::uint8_t* in = buffer.data() + 4;
-    for (int r = 0; r < height; ++r, in += 4 * strip) {
+    // Mostly the image is the one kept, every row of it: one comparison of
+    // the whole says so.
+    const bool asKept = kept && std::find(kept->known.begin(), kept->known.end(), 0) == kept->known.end() &&
+                        std::memcmp(kept->planes.data(), in, kept->planes.size()) == 0;
+    const bool onlyDrawnRows = asKept && drawnRows;
+    if (onlyDrawnRows) {
+        // Then only the rows drawn on since go back, found a word at a time.
+        for (std::size_t word = 0; word < std::size(*drawnRows); ++word)
+            for (std::uint64_t rows = (*drawnRows)[word]; rows != 0; rows &= rows - 1) {
+                const int r = static_cast<int>(64 * word) + std::countr_zero(rows);
+                if (r < height) CopyBytes(&page[y + r][x], kept->Pixels(r), static_cast<std::size_t>(width));
+            }
+    }
+    for (int r = 0; r < (onlyDrawnRows ? 0 : height); ++r, in += 4 * strip) {
         const int dy = y + r;
         if (dy < 0 || dy >= Height) continue;
         std::uint8_t* row = scratchRow;
         if (kept) {
             row = kept->Pixels(r);
-            if (!kept->known[r] || std::memcmp(kept->Planes(r), in, 4 * strip) != 0) {
+            if (!asKept && (!kept->known[r] || std::memcmp(kept->Planes(r), in, 4 * strip) != 0)) {
                 DecodeRow(in, row, strip);
                 CopyBytes(kept->Planes(r), in, 4 * strip);
                 kept->savedPage = -1;

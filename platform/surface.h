@@ -3,6 +3,7 @@
 // text screen, and which of them is showing. Internal to the platform layer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,7 +42,9 @@ struct Display {
 // bars, each inside the one before (a frame around a frame), and painting
 // them one after another writes most of the panel several times. So a bar
 // inside the last one waits, and the stack is painted row by row, each pixel
-// once, as soon as anything else draws or reads a page where they lie.
+// once, as soon as anything else draws or reads a page where they lie (only
+// the rows it covers, for a call that says where it draws). Stacks apart
+// from each other wait each on its own.
 // Coordinates are already clipped and in order; the page's count of drawing
 // calls is the caller's.
 void FillSolid(int page, int x1, int y1, int x2, int y2, int colour);
@@ -49,8 +52,9 @@ void FillSolid(int page, int x1, int y1, int x2, int y2, int colour);
 // and clears the panel again, often with nothing looking in between, and a
 // bar over a waiting text takes its place. The text's pixels are places
 // from its top left corner (row * Width + column), all in one colour,
-// bounds on the screen; the places must stay as they are until the page is
-// next settled. False when the text cannot wait and is to be drawn now.
+// bounds on the screen, in the order of the page's memory; they must stay as
+// they are until the page is next settled. False when the text cannot wait
+// and is to be drawn now.
 bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* places, std::size_t count,
                int colour);
 
@@ -98,6 +102,17 @@ void Watch(int slot, int page, int x1, int y1, int x2, int y2);
 using RowBits = std::uint64_t[(Height + 63) / 64];
 const RowBits* DrawnRows(int slot, int page, int x1, int y1, int x2, int y2);
 void Changed();  // the mode or the shown page changed
+
+// Byte i of Spread[b] is bit 7 - i of b: eight pixels of a glyph's row or
+// of an image's plane at once, as bytes 0 and 1 in the order of a page row.
+constexpr std::array<std::uint64_t, 256> MakeSpread() {
+    std::array<std::uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+            if (b & (0x80 >> i)) t[b] |= std::uint64_t{1} << (8 * i);
+    return t;
+}
+inline constexpr std::array<std::uint64_t, 256> Spread = MakeSpread();
 
 // Draws one character of the PC set in an 8 x 14 cell of page 0, the way the
 // video BIOS writes a character in graphics mode: strokes in the foreground

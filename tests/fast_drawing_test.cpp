@@ -3,8 +3,8 @@
 // large ones reuse rows kept from before) against the image format worked
 // out pixel by pixel, frames against their sides walked pixel by pixel, and
 // solid bars (painted late, a stack of them at once) against filling them
-// pixel by pixel, and bars with texts on them painted late against painting
-// everything at once.
+// pixel by pixel, bars with texts on them painted late against painting
+// everything at once, and console characters against their glyphs bit by bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/surface.h"
@@ -199,7 +200,7 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
     }
     // The board put back with padding bits set, and saved again.
     SetActivePage(0);
-    std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285));
+    std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285)), token(ImageSize(0, 0, 12, 9));
     GetImage(0, 0, 368, 285, board);
     board[4 + 47 * 4 * 9 + 46] |= 0x01;
     PutImage(0, 0, board, CopyPut);
@@ -321,6 +322,29 @@ TEST(Frames, EveryStyleAndThicknessDrawsItsSidesAsWalked) {
                 colour = colour % 15 + 1;
             }
         }
+}
+
+// --- Console cells -------------------------------------------------------------
+
+// Every character of the set in a cell of its own over a coloured page: the
+// glyph's set bits in the foreground, the rest of the cell colour 0, nothing
+// outside the cells touched.
+TEST(ConsoleCells, EveryCharacterIsItsGlyphBitByBit) {
+    StartGraphics();
+    SetActivePage(0);
+    SetFillStyle(SolidFill, LightBlue);
+    Bar(0, 0, 639, 349);
+    PageCopy expected = PageBytes(0);
+    for (int ch = 0; ch < 256; ++ch) {
+        const int column = 1 + ch % 80, row = 1 + ch / 80, foreground = 1 + ch % 15;
+        platform::surface::DrawCellChar(column, row, static_cast<std::uint8_t>(ch), foreground);
+        for (int r = 0; r < 14; ++r)
+            for (int b = 0; b < 8; ++b)
+                expected[static_cast<std::size_t>((row - 1) * 14 + r) * 640 + (column - 1) * 8 + b] =
+                    (platform::fonts::Glyphs8x14[ch][r] & (0x80 >> b)) ? static_cast<std::uint8_t>(foreground) : 0;
+    }
+    ASSERT_EQ(PageBytes(0), expected);
+    SetFillStyle(SolidFill, White);
 }
 
 // --- Bars ---------------------------------------------------------------------
@@ -448,18 +472,19 @@ struct Drawn {
 // The game's kind of drawing on both pages: a panel cleared by stacks of
 // bars and written on (texts cut off at its edges and the screen's too),
 // frames, bars elsewhere, the board saved and put back beside the panel and
-// over it, saved pieces of the panel, console lines.
+// over it, saved pieces of the panel, small pictures put on it, console
+// lines, and a line of keys at the foot written again in another colour.
 Drawn DrawPanels(unsigned seed) {
     StartGraphics();
     std::mt19937 random(seed);
     auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     Drawn drawn;
-    std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285));
+    std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285)), token(ImageSize(0, 0, 12, 9));
     SetDirectVideo(false);   // console writes land on page 0
     Window(1, 1, 80, 25);    // the console as every run starts it
     GotoXY(1, 1);
     for (int step = 0; step < 3000; ++step) {
-        switch (pick(0, 11)) {
+        switch (pick(0, 13)) {
             case 0: SetActivePage(pick(0, 1)); break;
             case 1:
             case 2: {
@@ -503,6 +528,28 @@ Drawn DrawPanels(unsigned seed) {
                 GotoXY(pick(1, 80), pick(1, 25));
                 Write("ab");
                 break;
+            case 10: {
+                const int y = pick(0, 1) == 0 ? 324 : pick(250, 330);
+                SetFillStyle(SolidFill, pick(0, 2));
+                Bar(0, y, 639, y + 12);
+                SetTextStyle(DefaultFont, HorizDir, 1);
+                SetTextJustify(CenterText, CenterText);
+                for (const char* key : {"F1-SoundOn", "F2-Quit", "F5-Instructions"}) {
+                    int x = pick(40, 600);
+                    for (int again = pick(1, 3); again > 0; --again) {
+                        if (pick(0, 2) == 0) x = pick(40, 600);   // or elsewhere on the line
+                        SetColor(pick(0, 15));
+                        OutTextXY(x, y + 7, key);
+                    }
+                }
+                break;
+            }
+            case 11: {
+                const int x = pick(290, 640), y = pick(-5, 345);
+                if (pick(0, 3) == 0) GetImage(x, y, x + 12, y + 9, token);
+                else PutImage(x, y, token, pick(0, 3) == 0 ? XorPut : CopyPut);
+                break;
+            }
             default:
                 SetFillStyle(pick(0, 5) == 0 ? pick(2, 11) : SolidFill, pick(0, 15));
                 Bar(pick(-20, 660), pick(-20, 370), pick(-20, 660), pick(-20, 370));
