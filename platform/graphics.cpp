@@ -433,6 +433,7 @@ const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& 
         bounds.Plot(nx, ny);
         penDown = true;
     }
+    if (points.empty()) return shape;   // a blank: no pixels, no bounds
     const int columns = shape.right - shape.left + 1, rows = shape.bottom - shape.top + 1;
     if (columns > 256 || rows > 256) {
         shape.kept = false;
@@ -441,7 +442,7 @@ const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& 
     shape.stride = (columns + 7) / 8;
     shape.first = static_cast<std::uint32_t>(glyphBits.size());
     glyphBits.resize(glyphBits.size() + static_cast<std::size_t>(shape.stride * rows));
-    std::uint8_t* bits = &glyphBits[shape.first];
+    std::uint8_t* bits = glyphBits.data() + shape.first;
     auto set = [&shape, bits](int x, int y) {
         const int column = x - shape.left;
         bits[(y - shape.top) * shape.stride + column / 8] |= static_cast<std::uint8_t>(1u << (column % 8));
