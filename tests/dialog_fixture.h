@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless/session.h"
 #include "rules/game_state.h"
@@ -64,6 +65,9 @@ protected:
     void Run(std::string_view keys, const std::function<void()>& dialog) {
         session.reset();   // the old session's end would undo the new one's start
         session = std::make_unique<platform::headless::Session>(keys);
+        // The console as the program starts it, whatever window, cursor and
+        // colours an earlier test left.
+        TextMode(CO80);
         int driver = Detect, mode = 0;
         RegisterBGIdriver(BuiltInEgaVgaDriver());
         RegisterBGIfont(BuiltInTriplexFont());
