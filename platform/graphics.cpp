@@ -189,9 +189,9 @@ struct PageCanvas {
     void Line(int x0, int y0, int x1, int y1) const { ::Line(x0, y0, x1, y1, colour, 0xFFFF, 1); }
 };
 
-// A text for the cache is drawn twice: first only its corners are taken, for
-// the bounds of what it inks (a line inks both its ends and nothing beyond
-// them, a fill its corners), then into a grid of those bounds.
+// The bounds of what a drawing inks, from its corners alone: a line inks both
+// its ends and nothing beyond them, a fill its corners. A text for the cache
+// is measured so before it is drawn into a grid of those bounds.
 struct BoundsCanvas {
     int& left;
     int& top;
@@ -367,7 +367,6 @@ struct GlyphShape {
     int left = 0, top = 0, right = -1, bottom = -1;
     std::uint32_t first = 0;   // in glyphBits
     int stride = 0;            // bytes a row
-    bool kept = true;          // false: too large to keep
 };
 std::unordered_map<std::uint32_t, GlyphShape> glyphShapes;
 std::vector<std::uint8_t> glyphBits;
@@ -435,10 +434,6 @@ const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& 
     }
     if (points.empty()) return shape;   // a blank: no pixels, no bounds
     const int columns = shape.right - shape.left + 1, rows = shape.bottom - shape.top + 1;
-    if (columns > 256 || rows > 256) {
-        shape.kept = false;
-        return shape;
-    }
     shape.stride = (columns + 7) / 8;
     shape.first = static_cast<std::uint32_t>(glyphBits.size());
     glyphBits.resize(glyphBits.size() + static_cast<std::size_t>(shape.stride * rows));
@@ -460,7 +455,7 @@ struct PlacedGlyph {
     const GlyphShape* shape;
     int shift;   // to the right
 };
-bool PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPixels& bounds) {
+void PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPixels& bounds) {
     const int scaleX = CurrentStrokeScale().x;
     const int left = LeftEdge(0, WidthOf(text));
     long long pen = 0;
@@ -469,7 +464,6 @@ bool PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPi
             const long long scaled = pen * scaleX;
             const int q = FloorDiv(scaled, 1000);
             const GlyphShape& shape = ShapeOf(c, *g, static_cast<int>(scaled - 1000LL * q));
-            if (!shape.kept) return false;
             if (shape.right >= shape.left) {
                 const int moved = left + q;
                 placed.push_back({&shape, moved});
@@ -479,7 +473,6 @@ bool PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPi
         }
         pen += StrokeAdvance(c);
     }
-    return true;
 }
 
 const TextPixels* CachedText(std::string_view text) {
@@ -510,11 +503,9 @@ const CachedEntry* LookUp(const std::string& key, std::string_view text) {
     TextPixels entry;
     static std::vector<PlacedGlyph> placed;
     placed.clear();
-    const bool glyphs = state.font == TriplexFont && PlaceGlyphs(text, placed, entry);
-    if (!glyphs) {
-        entry = TextPixels{};
-        DrawText(BoundsCanvas{entry.left, entry.top, entry.right, entry.bottom}, 0, 0, text);
-    }
+    const bool glyphs = state.font == TriplexFont;
+    if (glyphs) PlaceGlyphs(text, placed, entry);
+    else DrawText(BoundsCanvas{entry.left, entry.top, entry.right, entry.bottom}, 0, 0, text);
     const long long columns = entry.right - static_cast<long long>(entry.left) + 1,
                     rows = entry.bottom - static_cast<long long>(entry.top) + 1;
     if (columns > Width || rows * Width > 0x10000) return nullptr;
@@ -1012,7 +1003,7 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
                 if (r < height) CopyBytes(&page[y + r][x], kept->Pixels(r), static_cast<std::size_t>(width));
             }
     }
-    for (int r = 0; r < (onlyDrawnRows ? 0 : height); ++r, in += 4 * strip) {
+    for (int r = 0; !onlyDrawnRows && r < height; ++r, in += 4 * strip) {
         const int dy = y + r;
         if (dy < 0 || dy >= Height) continue;
         std::uint8_t* row = scratchRow;

@@ -89,7 +89,6 @@ void TraceEvent(const std::string& line) {
     if (traceSink) traceSink(CurrentHost().Now(), line);
 }
 
-
 std::string TraceString(std::string_view bytes) {
     std::string out = "\"";
     for (char c : bytes) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -174,8 +174,9 @@ void HeadlessHost::Finish(int status) {
     if (options_.screenshot) {
         std::string png = ScreenshotPng();
         options_.screenshot->Write(png);
-        const std::string problem = png.empty() ? PngProblem() : "";
-        Complete(options_.screenshot, png.empty() ? (problem.empty() ? "the picture could not be encoded" : problem) : "");
+        std::string reason;
+        if (png.empty()) reason = PngProblem().empty() ? "the picture could not be encoded" : PngProblem();
+        Complete(options_.screenshot, reason);
     }
     if (options_.audio) WriteAudio(signalsBefore);
 }
