@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/headless/output_file.h"
+#include "hosts/headless/output_file.h"
 #include "platform/host.h"
 
 namespace {

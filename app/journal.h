@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/key_script.h"
+#include "hosts/headless/key_script.h"
 #include "platform/host.h"
 
 struct JournalSettings {

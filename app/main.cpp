@@ -19,15 +19,15 @@
 #include "app/state_json.h"
 #include "computer/player.h"
 #include "platform/cp437.h"
-#include "platform/headless/headless_host.h"
-#include "platform/headless/warm_memory.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/warm_memory.h"
 #include "platform/host.h"
 #include "platform/program.h"
 #include "rules/game_loop.h"
 #include "rules/game_state.h"
 
 #ifdef ZABRO_HAS_WINDOW   // set by the build when the window module is built
-#include "platform/window_module.h"
+#include "hosts/window/window_module.h"
 #endif
 
 namespace {

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/headless/key_feed.h"
+#include "hosts/headless/key_feed.h"
 #include "platform/host.h"
 
 class ReplayHost final : public platform::Host {

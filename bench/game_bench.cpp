@@ -21,8 +21,8 @@
 #include "platform/host.h"
 #include "tests/soak/soak_game.h"
 
-#if __has_include("platform/sdl/sdl_host.h")
-#include "platform/window_module.h"
+#if __has_include("hosts/window/sdl_host.h")
+#include "hosts/window/window_module.h"
 #define ZABRO_BENCH_WINDOW 1
 #endif
 

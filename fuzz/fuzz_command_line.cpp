@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/output_file.h"
+#include "hosts/headless/output_file.h"
 #include "platform/host.h"
 #include "platform/program.h"
 #include "rules/game_state.h"

@@ -12,7 +12,7 @@
 
 #include "frontend/token_pictures.h"
 #include "platform/graphics.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "presentation/board.h"
 #include "presentation/scaling.h"
 #include "rules/game_state.h"

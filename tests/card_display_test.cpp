@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "platform/keyboard.h"
 #include "presentation/board.h"
 #include "presentation/card_display.h"

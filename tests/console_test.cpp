@@ -247,7 +247,7 @@ TEST(CursorBlink, SixteenFramesOnAndSixteenOffAtSixtyFrames) {
 
 }  // namespace
 
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 
 namespace {
 

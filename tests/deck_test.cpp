@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "presentation/board.h"
 #include "rules/deck.h"
 #include "rules/game_state.h"

@@ -13,7 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "rules/game_state.h"
 
 class DialogTest : public ::testing::Test {

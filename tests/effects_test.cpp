@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "rules/game_state.h"
 #include "sound/effects.h"
 

@@ -10,7 +10,7 @@
 #include "frontend/exit_screen.h"
 #include "frontend/function_keys.h"
 #include "platform/graphics.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "platform/host.h"
 #include "platform/program.h"
 #include "rules/game_state.h"

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 
 #include "platform/graphics.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "platform/host.h"
 #include "rules/board_paths.h"
 #include "rules/deck.h"

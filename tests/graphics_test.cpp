@@ -321,7 +321,7 @@ TEST_F(Graphics, TextPaintsOnlyItsStrokes) {
 
 }  // namespace
 
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/headless/headless_host.h"
-#include "platform/headless/key_feed.h"
-#include "platform/headless/key_script.h"
-#include "platform/headless/output_file.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_feed.h"
+#include "hosts/headless/key_script.h"
+#include "hosts/headless/output_file.h"
+#include "hosts/headless/session.h"
 #include "platform/speaker.h"
 
 using namespace platform::headless;

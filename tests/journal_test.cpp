@@ -21,7 +21,7 @@
 #include "app/resume_host.h"
 #include "app/state_json.h"
 #include "computer/player.h"
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/program.h"
 #include "rules/game_loop.h"
 #include "tests/soak/soak_game.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "rules/game_state.h"
 #include "sound/music.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/sdl/screenshots.h"
-#include "platform/sdl/window_geometry.h"
+#include "hosts/window/screenshots.h"
+#include "hosts/shared/window_geometry.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // enlarged by whole multiples before the smooth step.
 #include <gtest/gtest.h>
 
-#include "platform/sdl/window_geometry.h"
+#include "hosts/shared/window_geometry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/sdl/speaker_synth.h"
+#include "hosts/shared/speaker_synth.h"
 
 namespace {
 

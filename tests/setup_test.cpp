@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frontend/setup.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "platform/host.h"
 #include "platform/program.h"
 #include "presentation/board.h"

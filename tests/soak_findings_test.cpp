@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 #include "rules/board_paths.h"
 #include "rules/card_eleven.h"
 #include "rules/card_seven.h"

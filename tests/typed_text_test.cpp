@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/text_input.h"
+#include "hosts/shared/text_input.h"
 
 namespace {
 

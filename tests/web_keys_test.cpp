@@ -4,7 +4,7 @@
 // browser keeps its own combinations.
 #include <gtest/gtest.h>
 
-#include "platform/web/web_keys.h"
+#include "hosts/web/web_keys.h"
 
 namespace {
 

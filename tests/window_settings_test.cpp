@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sdl/window_settings.h"
+#include "hosts/window/window_settings.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/headless_host.h"
-#include "platform/headless/key_script.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_script.h"
 #include "platform/host.h"
 #include "platform/program.h"
 #include "rules/board_paths.h"

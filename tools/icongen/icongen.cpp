@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/icon_art.h"
-#include "platform/sdl/png_file.h"
+#include "hosts/window/icon_art.h"
+#include "hosts/window/png_file.h"
 
 namespace {
 

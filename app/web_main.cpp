@@ -13,8 +13,8 @@
 #include "computer/player.h"
 #include "platform/host.h"
 #include "platform/program.h"
-#include "platform/web/web_host.h"
-#include "platform/web/web_journal.h"
+#include "hosts/web/web_host.h"
+#include "app/web_journal.h"
 
 namespace {
 

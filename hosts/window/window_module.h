@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/host.h"
-#include "platform/sdl/sdl_host.h"
+#include "hosts/window/sdl_host.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/sdl_speaker.h"
+#include "hosts/window/sdl_speaker.h"
 
 #include <SDL.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/quiet_stderr.h"
-#include "platform/sdl/speaker_synth.h"
+#include "hosts/window/quiet_stderr.h"
+#include "hosts/shared/speaker_synth.h"
 
 namespace platform::sdl {
 namespace {

@@ -1,5 +1,5 @@
 // The desktop glue of the window: X11 where SDL runs on it, plain SDL else.
-#include "platform/sdl/desktop_window.h"
+#include "hosts/window/desktop_window.h"
 
 #include <SDL_syswm.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/sdl/icon_art.h"
+#include "hosts/window/icon_art.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>

@@ -2,7 +2,7 @@
 // and every key wait hands the page back to the browser (the build unwinds
 // and later resumes the game's stack), which then delivers keys, audio
 // blocks and resizes through the callbacks below.
-#include "platform/web/web_host.h"
+#include "hosts/web/web_host.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -15,9 +15,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/sdl/window_geometry.h"
-#include "platform/web/web_keys.h"
-#include "platform/web/web_speaker.h"
+#include "hosts/shared/window_geometry.h"
+#include "hosts/web/web_keys.h"
+#include "hosts/web/web_speaker.h"
 
 namespace platform::web {
 namespace {

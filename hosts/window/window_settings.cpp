@@ -2,7 +2,7 @@
 // passed over (a later version may add some); anything else that does not
 // read cleanly makes the whole file count as broken, so a half-read file
 // never places the window somewhere odd.
-#include "platform/sdl/window_settings.h"
+#include "hosts/window/window_settings.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 // The headless session for tests.
-#include "platform/headless/session.h"
+#include "hosts/headless/session.h"
 
 #include <stdexcept>
 
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/program.h"
 
 namespace platform::headless {

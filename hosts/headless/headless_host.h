@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless/key_feed.h"
-#include "platform/headless/key_script.h"
-#include "platform/headless/output_file.h"
+#include "hosts/headless/key_feed.h"
+#include "hosts/headless/key_script.h"
+#include "hosts/headless/output_file.h"
 #include "platform/host.h"
 
 namespace platform::headless {

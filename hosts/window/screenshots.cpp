@@ -1,4 +1,4 @@
-#include "platform/sdl/screenshots.h"
+#include "hosts/window/screenshots.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <ctime>
 
 #include "platform/host.h"
-#include "platform/sdl/png_file.h"
-#include "platform/sdl/window_geometry.h"
+#include "hosts/window/png_file.h"
+#include "hosts/shared/window_geometry.h"
 
 namespace platform::sdl {
 namespace {

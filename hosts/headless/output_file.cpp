@@ -1,6 +1,6 @@
 // Output files: temporary file and rename for regular files, in place for
 // everything else, and a failure remembered rather than lost.
-#include "platform/headless/output_file.h"
+#include "hosts/headless/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 namespace platform::headless {
 

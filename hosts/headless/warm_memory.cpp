@@ -3,7 +3,7 @@
 // game would spend half its time there (several hundred pages: the display,
 // the text cache, the key script, the board's saved images). Asking the
 // kernel to map a range in one call costs about a microsecond a page.
-#include "platform/headless/warm_memory.h"
+#include "hosts/headless/warm_memory.h"
 
 #include <cstdlib>   // says whether this is the GNU C library
 

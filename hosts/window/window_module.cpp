@@ -1,7 +1,7 @@
 // Finds the window module by the program's own location (never by the
 // current folder or the environment, so nothing else is loaded in its place)
 // and asks it for a window.
-#include "platform/window_module.h"
+#include "hosts/window/window_module.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -7,17 +7,18 @@
 # with exceptions done the JavaScript way, not with wasm exceptions.
 target_compile_options(zabro_platform PUBLIC -fexceptions)
 # The standard library here lacks <source_location>.
-target_include_directories(zabro_platform SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/platform/web/compat)
+target_include_directories(zabro_platform SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/hosts/web/compat)
 
-file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
-# The journals, their check and the resuming host are the window's own.
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/hosts/web/*.cpp)
+# The page's entry point and journal shelf; the journals, their check and the
+# resuming host are the window's own.
 set(WEB_JOURNAL_SOURCES
-  app/journal.cpp app/journal_session.cpp app/journal_store.cpp app/replay_host.cpp
-  app/resume.cpp app/resume_host.cpp platform/headless/key_script.cpp)
+  app/web_main.cpp app/web_journal.cpp app/journal.cpp app/journal_session.cpp app/journal_store.cpp app/replay_host.cpp
+  app/resume.cpp app/resume_host.cpp hosts/headless/key_script.cpp)
 list(TRANSFORM WEB_JOURNAL_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_executable(zabro_web ${WEB_SOURCES} ${WEB_JOURNAL_SOURCES})
-target_link_libraries(zabro_web PRIVATE zabro_computer zabro_game)
-set(ZABRO_WEB_SHELL ${CMAKE_SOURCE_DIR}/platform/web/shell.html)
+target_link_libraries(zabro_web PRIVATE zabro_computer zabro_game zabro_host_shared)
+set(ZABRO_WEB_SHELL ${CMAKE_SOURCE_DIR}/hosts/web/shell.html)
 set_target_properties(zabro_web PROPERTIES
   OUTPUT_NAME index
   SUFFIX .html

@@ -18,7 +18,7 @@
 #include <span>
 #include <thread>
 
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 namespace platform::headless {
 namespace {

@@ -2,7 +2,7 @@
 // window's state folder uses. Storage that is missing or full (a private
 // window, a page opened where the browser keeps nothing) costs the journal,
 // never the game.
-#include "platform/web/web_journal.h"
+#include "app/web_journal.h"
 
 #include <emscripten.h>
 

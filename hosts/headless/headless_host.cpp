@@ -1,7 +1,7 @@
 // The headless backend. Time moves only when the game waits; a key is
 // pressed only when the game waits for one (or, typed ahead, right after the
 // previous key was read), so a run replays exactly.
-#include "platform/headless/headless_host.h"
+#include "hosts/headless/headless_host.h"
 
 #include <charconv>
 #include <csignal>

@@ -1,7 +1,7 @@
 // The window backend. The game runs on the main thread and calls in here
 // whenever it waits or polls; every such call also serves the window
 // (repaints, resizes, keys), so the game never needs a loop of its own.
-#include "platform/sdl/sdl_host.h"
+#include "hosts/window/sdl_host.h"
 
 #include <SDL.h>
 
@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/desktop_window.h"
-#include "platform/sdl/quiet_stderr.h"
-#include "platform/sdl/screenshots.h"
-#include "platform/sdl/sdl_speaker.h"
-#include "platform/sdl/window_geometry.h"
-#include "platform/text_input.h"
-#include "platform/sdl/window_settings.h"
+#include "hosts/window/desktop_window.h"
+#include "hosts/window/quiet_stderr.h"
+#include "hosts/window/screenshots.h"
+#include "hosts/window/sdl_speaker.h"
+#include "hosts/shared/window_geometry.h"
+#include "hosts/shared/text_input.h"
+#include "hosts/window/window_settings.h"
 
 namespace platform::sdl {
 namespace {

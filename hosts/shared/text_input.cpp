@@ -1,4 +1,4 @@
-#include "platform/text_input.h"
+#include "hosts/shared/text_input.h"
 
 #include "platform/cp437.h"
 

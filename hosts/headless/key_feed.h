@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/key_script.h"
+#include "hosts/headless/key_script.h"
 #include "platform/host.h"
 
 namespace platform::headless {

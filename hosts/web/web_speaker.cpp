@@ -1,11 +1,11 @@
-#include "platform/web/web_speaker.h"
+#include "hosts/web/web_speaker.h"
 
 #include <emscripten.h>
 
 #include <optional>
 #include <vector>
 
-#include "platform/sdl/speaker_synth.h"
+#include "hosts/shared/speaker_synth.h"
 
 namespace platform::web {
 namespace {

@@ -1,6 +1,6 @@
 // The one name the program looks up in the window module.
-#include "platform/sdl/sdl_host.h"
-#include "platform/window_module.h"
+#include "hosts/window/sdl_host.h"
+#include "hosts/window/window_module.h"
 
 extern "C" [[gnu::visibility("default")]] platform::Host* ZabroCreateWindowHost(
     const platform::sdl::Options& options) {

@@ -1,5 +1,5 @@
 // Key script parsing.
-#include "platform/headless/key_script.h"
+#include "hosts/headless/key_script.h"
 
 #include <sys/mman.h>
 
