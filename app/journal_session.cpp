@@ -61,6 +61,12 @@ UnfinishedOffer OfferUnfinished(JournalShelf& shelf, bool newGame, bool resumeGa
         offer.windowClosed = !TellNotResumed(what);
         return offer;
     }
+    // A game that never drew a card (only names typed) is not worth the
+    // question: it is kept as abandoned and a new game starts.
+    if (!resumeGame && check.cardsDrawn == 0) {
+        FileAway(shelf, &JournalShelf::MoveToAbandoned);
+        return offer;
+    }
     ResumeAnswer answer = resumeGame ? ResumeAnswer::Yes : AskResume(check);
     if (answer == ResumeAnswer::WindowClosed) {
         offer.windowClosed = true;

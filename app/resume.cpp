@@ -2,8 +2,11 @@
 #include "app/resume.h"
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "app/resume_host.h"
+#include "dialogs/awaited_answer.h"
 #include "frontend/setup.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -88,6 +91,7 @@ void ResumeQuestion() {
     WriteAt(16, 14, LightGreen, "Resume this game? ");
     WriteInColours({{Yellow, "[Y]"}, {Cyan, "es"}, {LightGray, "/"}, {Yellow, "n"}, {Cyan, "o"}});
     WriteAt(16, 16, LightGray, "No keeps it as abandoned-game and starts anew.");
+    Awaiting asking(AnswerKind::Letter, "YN");
     for (;;) {
         char key = UpCase(ReadKey());
         if (key == 0) {
@@ -102,18 +106,57 @@ void ResumeQuestion() {
     }
 }
 
+// What is wrong, between the box's margins: four lines at most, the last
+// one cut short when even that is not enough.
+constexpr int NoticeLeft = 14, NoticeRight = BoxRight - 3, NoticeTop = 11, NoticeLines = 4;
+
 void NotResumedNotice() {
     OpenBox();
     WriteAt(24, 9, LightMagenta, "The unfinished game cannot be resumed:");
-    // Long lines wrap inside the box.
-    WriteAt(14, 11, White, notice);
-    WriteAt(14, 15, LightGray, "A new game starts.");
+    // The box says itself that a new game starts.
+    std::string_view what = notice;
+    constexpr std::string_view Starts = "; a new game starts";
+    if (what.ends_with(Starts)) what.remove_suffix(Starts.size());
+    std::vector<std::string> lines = WrapAtSpaces(what, NoticeRight - NoticeLeft + 1);
+    if (lines.size() > NoticeLines) lines.resize(NoticeLines);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        WriteAt(NoticeLeft, NoticeTop + static_cast<int>(i), White, lines[i]);
+    WriteAt(NoticeLeft, 15, LightGray, "A new game starts.");
     WriteAt(50, 17, Yellow, "<Press any Key>");
     ReadKey();
     answered = true;
 }
 
 }  // namespace
+
+std::vector<std::string> WrapAtSpaces(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (!text.empty()) {
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        std::size_t end = text.find(' ');
+        std::string_view word = text.substr(0, end);
+        text.remove_prefix(word.size());
+        if (word.empty()) break;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        // A word longer than a line is cut where the line ends.
+        while (word.size() > width) {
+            if (!line.empty()) {
+                lines.push_back(std::move(line));
+                line.clear();
+            }
+            lines.emplace_back(word.substr(0, width));
+            word.remove_prefix(width);
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
 
 void StartFreshRun(const JournalSettings& settings) {
     platform::ResetRuntime();

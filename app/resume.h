@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/journal.h"
@@ -30,3 +31,6 @@ ResumeAnswer AskResume(const JournalCheck& check);
 // that a new game starts; on the text screen until a key, and on stderr.
 // False when the window was closed.
 bool TellNotResumed(const std::string& what);
+// A text in lines of at most width characters, broken at spaces (a longer
+// word where the line ends).
+std::vector<std::string> WrapAtSpaces(std::string_view text, std::size_t width);

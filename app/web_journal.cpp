@@ -76,6 +76,30 @@ EM_JS(int, StorageMove, (const char* from, const char* to), {
     }
 });
 
+EM_JS(void, StorageRemove, (const char* key), {
+    try {
+        localStorage.removeItem(UTF8ToString(key));
+    } catch (e) {
+    }
+});
+
+// One tab of the browser owns the journal, for as long as it is open: 1 when
+// it is this one (or the browser has no locks to share), 0 when another has it.
+EM_ASYNC_JS(int, OwnJournal, (), {
+    if (!navigator.locks) return 1;
+    try {
+        return await new Promise((resolve) => {
+            navigator.locks.request("zabro/journal", {ifAvailable: true}, (lock) => {
+                resolve(lock ? 1 : 0);
+                // Held until the page goes.
+                if (lock) return new Promise(() => {});
+            }).catch(() => resolve(1));
+        });
+    } catch (e) {
+        return 1;
+    }
+});
+
 EM_JS(void, NoticeOnPage, (const char* text), {
     if (Module.setNotice) Module.setNotice(UTF8ToString(text));
 });
@@ -104,7 +128,12 @@ void Tell(const std::string& line) {
 class PageShelf final : public JournalShelf {
 public:
     PageShelf() : kept_(StorageWorks() != 0) {
-        if (!kept_) Tell("this game will not be saved: the browser keeps no local storage for this page");
+        if (!kept_) {
+            Tell("this game will not be saved: the browser keeps no local storage for this page");
+        } else if (!OwnJournal()) {
+            kept_ = false;
+            Tell("Zabro is open in another tab of this browser, which keeps its game; this game will not be saved");
+        }
     }
 
     bool Kept() const { return kept_; }
@@ -137,6 +166,9 @@ public:
         std::string key = Key(UnfinishedName);
         if (StorageAppend(key.c_str(), text.data(), static_cast<int>(text.size()))) return;
         Tell("the browser's storage refuses the journal; the game goes on without it");
+        // What was kept is not the whole game: filed away where it fits,
+        // dropped where not, and never offered as unfinished.
+        if (MoveAside().empty()) StorageRemove(key.c_str());
         kept_ = false;
     }
 

@@ -15,6 +15,7 @@
 #include "platform/program.h"
 #include "hosts/web/web_host.h"
 #include "app/web_journal.h"
+#include "app/web_pad.h"
 
 namespace {
 
@@ -62,5 +63,6 @@ int main(int argc, char** argv) {
     computer.pauseMs = 600;
     computer.fastPauseMs = 300;
     computer::Install(computer);
+    pad::InstallOnPage();
     return platform::web::PlayInPage(platform::web::PageHost(), settings);
 }

@@ -191,13 +191,15 @@ std::optional<platform::SuppliedKey> NextKey() {
     seat.pending.clear();
     Answer answer;
     switch (awaitedAnswer.kind) {
-    case AnswerKind::AnyKey: seat.offered.reset(); return key(' ');
+    case AnswerKind::AnyKey:
+    case AnswerKind::Draw: seat.offered.reset(); return key(' ');
     case AnswerKind::Letter: answer = LetterAnswer(awaitedAnswer.letters); break;
     case AnswerKind::OwnToken: answer = OwnTokenAnswer(); break;
     case AnswerKind::OpponentToken: answer = OpponentTokenAnswer(); break;
     case AnswerKind::Spaces: answer = SpacesAnswer(); break;
     case AnswerKind::Name: answer = NameAnswer(); break;
-    case AnswerKind::PersonOnly: return std::nullopt;
+    case AnswerKind::PersonOnly:
+    case AnswerKind::TypedName: return std::nullopt;
     }
     seat.offered = answer;
     return key(answer.keys.front());

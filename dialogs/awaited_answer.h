@@ -6,18 +6,20 @@
 #include <string_view>
 
 enum class AnswerKind {
-    AnyKey,          // a wait for any key: the draw, a card, "Press Any Key"
+    AnyKey,          // a wait for any key: a card, "Press Any Key"
+    Draw,            // the wait for the key that draws the card (any key but the function keys)
     Letter,          // one of the letters of `letters`
     OwnToken,        // a number 1..4 of one of the current player's tokens
     OpponentToken,   // a number 1..4 of one of targetPlayer's tokens
     Spaces,          // the split's spaces for the first token, 1..7
     Name,            // an opponent's name, typed as a line
     PersonOnly,      // the quit question and the instructions: a person's keys
+    TypedName,       // a name typed at the name entry, up to Enter; Tab seats a computer
 };
 
 struct AwaitedAnswer {
     AnswerKind kind = AnswerKind::AnyKey;
-    std::string_view letters;
+    std::string_view letters;   // for Letter, and for a PersonOnly question's answers
 };
 
 inline AwaitedAnswer awaitedAnswer;

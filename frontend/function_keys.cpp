@@ -139,6 +139,7 @@ void DrawFunctionKeyLabel(int x1, int y1, int x2, int y2, int centreX, int centr
 
 void PollFunctionKeys() {
     for (;;) {
+        Awaiting asking(AnswerKind::Draw);
         WaitForKey();
         const char key = ReadKey();
         if (key == 0) {
@@ -180,7 +181,7 @@ void ConfirmQuit() {
     SetTextStyle(TriplexFont, HorizDir, 2);
     SetTextJustify(CenterText, CenterText);
     SetColor(Yellow);
-    Awaiting asking(AnswerKind::PersonOnly);
+    Awaiting asking(AnswerKind::PersonOnly, "YN");
     do {
         OutTextXY(320, 150, "DO YOU WANT TO QUIT?");
         OutTextXY(320, 180, "Yes / No");

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogs/awaited_answer.h"
 #include "frontend/computer_seats.h"
 #include "frontend/token_pictures.h"
 #include "platform/clock.h"
@@ -161,6 +162,7 @@ void GiveUpComputerSeat() {
 // be the hidden quit. What the entry shows is always the name kept. Tab on the
 // empty row makes it a computer player's.
 void ReadName(int row) {
+    Awaiting asking(AnswerKind::TypedName);
     computerRow = false;
     WaitForKey();
     char key = ReadKey();
@@ -320,6 +322,7 @@ void AskOptions() {
         WriteAt(10, 12, LightGray, "   SLIDE is Active during a Card 11 - Exchange");
         Write(" ,and Zabro Card - Bump.");
         WriteAnswerPrompt(14);
+        Awaiting asking(AnswerKind::Letter, "YN");
         key = UpCase(ReadKey());
     } while (!IsAnswer(key));
     game.slideOnExchangeBump = (key == 'N') ? 0 : 1;
@@ -328,6 +331,7 @@ void AskOptions() {
         WriteAt(15, 14, Black, "[Y]es/no");
         WriteAt(10, 16, White, "   Speed Up the game?? CARD is not shown.");
         WriteAnswerPrompt(18);
+        Awaiting asking(AnswerKind::Letter, "YN");
         key = UpCase(ReadKey());
     } while (!IsAnswer(key));
     if (key == 'N') {

@@ -460,6 +460,36 @@ TEST_F(WindowStart, ABadJournalIsPutAsideAndANewGameStarts) {
     }
 }
 
+// Only names typed, no card drawn: nothing worth a question. The game is
+// kept as abandoned and a new one starts at once.
+TEST_F(WindowStart, AGameWithNoCardDrawnIsNotOffered) {
+    PlayWindow("Ann{Enter}Bo");
+    ASSERT_TRUE(Has("unfinished-game"));
+    const std::string journal = Text("unfinished-game");
+    const GameRun run = PlayWindow("Cy");
+    EXPECT_FALSE(Shows(run, "Resume this game?"));
+    EXPECT_TRUE(Shows(run, "\"     Who are the players?\""));
+    EXPECT_EQ(Text("abandoned-game"), journal);
+    EXPECT_NE(Text("unfinished-game").find("\nCy"), std::string::npos);
+}
+
+// The box of a journal that cannot be resumed: what is wrong within its frame,
+// broken at spaces, and "A new game starts." said once.
+TEST_F(WindowStart, TheNotResumedBoxWrapsInsideItsFrame) {
+    fs::create_directories(State());
+    WriteFile(State() / "unfinished-game", "{# zabro 1.9}\n{# seed 3}\nAnn{Enter}");
+    const GameRun run = PlayWindow("xCy{Enter}");
+    int starts = 0;
+    for (const auto& line : run.trace) {
+        std::string lower = line;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("new game starts") != std::string::npos) ++starts;
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(Shows(run, "\"the unfinished game was written by zabro 1.9, not by\""));
+    EXPECT_TRUE(Shows(run, "\"this zabro 2.0; it is kept as"));
+}
+
 // A game whose last key ended it, but whose journal was not filed away (the
 // window closed on the closing screen): not offered, kept as last-game.
 TEST_F(WindowStart, AJournalOfAnEndedGameBecomesTheLastGame) {

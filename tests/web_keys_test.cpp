@@ -60,10 +60,11 @@ TEST(WebKeys, KeyDownMeansWhatTheWindowsKeyMeans) {
     }
 }
 
-TEST(WebKeys, TypedCharactersAreTheBytesUpTo255) {
+// The PC character set's bytes, as the window types them: "Zoé" keeps its é.
+TEST(WebKeys, TypedCharactersAreThePcCharacterSetsBytes) {
     const std::pair<std::uint32_t, int> cases[] = {
-        {'x', 'x'}, {' ', ' '}, {1, 1}, {0xE9, 0xE9}, {0xFF, 0xFF},  // é and ÿ are bytes
-        {0, -1}, {0x100, -1}, {0x20AC, -1},                          // € has no byte
+        {'x', 'x'}, {' ', ' '}, {0xE9, 130}, {0xC9, 144}, {0xFF, 152}, {0xF1, 164},
+        {0, -1}, {1, -1}, {0x7F, -1}, {0x100, -1}, {0x20AC, -1},   // € is not in the set
     };
     for (auto [codePoint, byte] : cases) {
         SCOPED_TRACE(codePoint);

@@ -26,10 +26,15 @@ std::string KeysFromText(std::string_view utf8) {
         }
         constexpr char32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
         if (!whole || c < Smallest[extra]) continue;   // cut short, or overlong
-        const int code = Cp437FromUnicode(c);
-        if (code >= 32 && code != 127) keys += static_cast<char>(code);
+        if (std::optional<char> key = KeyFromCharacter(c)) keys += *key;
     }
     return keys;
+}
+
+std::optional<char> KeyFromCharacter(char32_t c) {
+    const int code = Cp437FromUnicode(c);
+    if (code < 32 || code == 127) return std::nullopt;
+    return static_cast<char>(code);
 }
 
 }  // namespace platform

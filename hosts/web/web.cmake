@@ -13,7 +13,7 @@ file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/hosts/web/*.cpp)
 # The page's entry point and journal shelf; the journals, their check and the
 # resuming host are the window's own.
 set(WEB_JOURNAL_SOURCES
-  app/web_main.cpp app/web_journal.cpp app/journal.cpp app/journal_session.cpp app/journal_store.cpp app/replay_host.cpp
+  app/web_main.cpp app/web_journal.cpp app/web_pad.cpp app/page_pad.cpp app/journal.cpp app/journal_session.cpp app/journal_store.cpp app/replay_host.cpp
   app/resume.cpp app/resume_host.cpp hosts/headless/key_script.cpp)
 list(TRANSFORM WEB_JOURNAL_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_executable(zabro_web ${WEB_SOURCES} ${WEB_JOURNAL_SOURCES})

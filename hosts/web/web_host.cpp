@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "hosts/shared/text_input.h"
 #include "hosts/shared/window_geometry.h"
 #include "hosts/web/web_keys.h"
 #include "hosts/web/web_speaker.h"
@@ -36,6 +37,8 @@ constexpr double PollYieldIntervalMs = 10;
 constexpr double SoundDrainLimitMs = 300;
 // The largest canvas a browser reliably draws into.
 constexpr int MaxCanvasSide = 16384;
+
+void (*keyWaitObserver)() = nullptr;
 
 // The picture's pixels for the canvas: EGA colours as RGBA bytes.
 constexpr std::uint32_t CanvasColour(std::uint32_t rgb) {
@@ -176,6 +179,7 @@ public:
     void WaitForKeyEvent() override {
         Serve();
         if (!Keys().empty()) return;
+        if (keyWaitObserver) keyWaitObserver();
         ReportWaitingForKey(1);
         do {
             WaitForWake(std::min<double>(KeyWaitSliceMs, std::ceil(UntilCursorBlinks())));
@@ -199,6 +203,19 @@ public:
         while (Now() < until) Yield(std::ceil(until - Now()));
         speaker_.Close();
         ReportEnd(status);
+    }
+
+    // Keys from the page's buttons and text field.
+    void QueueKeys(std::string_view keys) {
+        speaker_.Start();  // a tap lets the page make sound, as a key does
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == 0 && i + 1 < keys.size()) {
+                Keys().push_back({0, static_cast<std::uint8_t>(keys[++i])});
+            } else {
+                Keys().push_back({keys[i], 0});
+            }
+        }
+        if (!keys.empty()) Wake();
     }
 
     // The page changed size: the same picture in its new place.
@@ -314,9 +331,21 @@ Host& PageHost() {
     return host;
 }
 
+void SetKeyWaitObserver(void (*observer)()) { keyWaitObserver = observer; }
+
+void QueuePageKeys(std::string_view keys) {
+    if (pageHost) pageHost->QueueKeys(keys);
+}
+
 }  // namespace platform::web
 
 // Called by the page when the canvas changed size.
 extern "C" EMSCRIPTEN_KEEPALIVE void zabro_present() {
     if (platform::web::pageHost) platform::web::pageHost->Present();
+}
+
+// Text typed into the page's text field (UTF-8): the keys the window would
+// type for it, é as 130.
+extern "C" EMSCRIPTEN_KEEPALIVE void zabro_type(const char* utf8) {
+    platform::web::QueuePageKeys(platform::KeysFromText(utf8));
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "hosts/shared/text_input.h"
 #include "platform/host.h"
 
 namespace platform::web {
@@ -79,11 +80,12 @@ constexpr KeyMeaning InterpretKeyDown(const DomKeyDown& down) {
     return {};
 }
 
-// A typed character: code points up to 255 are the byte the game reads;
-// anything beyond has no key of its own.
-constexpr std::optional<KeyEvent> InterpretCharacter(std::uint32_t codePoint) {
-    if (codePoint < 1 || codePoint > 255) return std::nullopt;
-    return KeyEvent{static_cast<char>(codePoint), 0};
+// A typed character: its byte in the PC character set, as the window types
+// it (é is 130); a character the set lacks has no key of its own.
+inline std::optional<KeyEvent> InterpretCharacter(std::uint32_t codePoint) {
+    std::optional<char> key = KeyFromCharacter(static_cast<char32_t>(codePoint));
+    if (!key) return std::nullopt;
+    return KeyEvent{*key, 0};
 }
 
 }  // namespace platform::web
