@@ -21,6 +21,14 @@ EM_JS(void, OfferOnPage, (const char* kind, const char* labels, int typing), {
 
 // The texts the game wrote since the last key, each a string literal of the
 // game's trace (bytes 128..255 as U+0080..U+00FF), as one JSON array.
+EM_JS(void, FunctionKeysOnPage, (const char* labels), {
+    if (Module.zabroPad) Module.zabroPad.functionKeys(UTF8ToString(labels));
+});
+
+EM_JS(void, WhereOnPage, (const char* text), {
+    if (Module.zabroPad) Module.zabroPad.where(UTF8ToString(text));
+});
+
 EM_JS(void, SayOnPage, (const char* texts), {
     if (Module.zabroPad) Module.zabroPad.say(UTF8ToString(texts));
 });
@@ -76,6 +84,7 @@ void KeyWaitBegins() {
 void InstallOnPage() {
     platform::web::SetKeyWaitObserver(KeyWaitBegins);
     platform::SetTraceSink(Heard);
+    FunctionKeysOnPage(Labels(FunctionKeys()).c_str());
 }
 
 }  // namespace pad
@@ -92,14 +101,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zabro_pad_function(int index) {
         platform::web::QueuePageKeys(keys[static_cast<std::size_t>(index)].keys);
 }
 
-// The function keys' labels, newline-joined, and where every token is.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* zabro_pad_function_labels() {
-    static const std::string labels = pad::Labels(pad::FunctionKeys());
-    return labels.c_str();
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE const char* zabro_where() {
-    static std::string text;
-    text = pad::WhereTokensAre();
-    return text.c_str();
-}
+// Where every token is, said in the live region.
+extern "C" EMSCRIPTEN_KEEPALIVE void zabro_where() { pad::WhereOnPage(pad::WhereTokensAre().c_str()); }

@@ -37,3 +37,38 @@ target_link_options(zabro_web PRIVATE
 set(ZABRO_NODE_PATH /usr/share/nodejs CACHE PATH "Where node finds acorn for the web link")
 set_target_properties(zabro_web PROPERTIES
   CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${ZABRO_NODE_PATH}")
+
+# The page on every device: its key pad, the manifest and icons that let it
+# be installed, and the service worker that keeps the build for offline
+# play. The worker's cache is named by a hash of the build's files, so a new
+# build is fetched whole into a cache of its own, never mixed with the old.
+set(ZABRO_WEB_STATIC pad.js pad.css manifest.webmanifest)
+set(ZABRO_ICONGEN ${CMAKE_BINARY_DIR}/host/zabro_icongen)
+add_custom_command(
+  OUTPUT ${ZABRO_ICONGEN}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+  COMMAND ${ZABRO_HOST_CXX} -std=c++20 -O2 -I${CMAKE_SOURCE_DIR}
+          ${CMAKE_SOURCE_DIR}/tools/icongen/icongen.cpp -lpng -o ${ZABRO_ICONGEN}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/icongen/icongen.cpp ${CMAKE_SOURCE_DIR}/hosts/window/icon_art.h
+          ${CMAKE_SOURCE_DIR}/hosts/window/png_file.h
+  COMMENT "Building the icon generator for this machine"
+  VERBATIM)
+set(ZABRO_WEB_ICONS ${CMAKE_BINARY_DIR}/web/icons/192x192/apps/zabro.png
+                    ${CMAKE_BINARY_DIR}/web/icons/512x512/apps/zabro.png)
+add_custom_command(
+  OUTPUT ${ZABRO_WEB_ICONS}
+  COMMAND ${ZABRO_ICONGEN} ${CMAKE_BINARY_DIR}/web/icons 192 512
+  DEPENDS ${ZABRO_ICONGEN}
+  COMMENT "Drawing the page's icons"
+  VERBATIM)
+add_custom_target(zabro_web_icons DEPENDS ${ZABRO_WEB_ICONS})
+add_dependencies(zabro_web zabro_web_icons)
+list(TRANSFORM ZABRO_WEB_STATIC PREPEND ${CMAKE_SOURCE_DIR}/hosts/web/ OUTPUT_VARIABLE ZABRO_WEB_STATIC_SOURCES)
+add_custom_command(TARGET zabro_web POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZABRO_WEB_STATIC_SOURCES} ${CMAKE_BINARY_DIR}/web/
+  COMMAND ${CMAKE_COMMAND} -DWEB=${CMAKE_BINARY_DIR}/web
+          -DTEMPLATE=${CMAKE_SOURCE_DIR}/hosts/web/service_worker.js
+          -P ${CMAKE_SOURCE_DIR}/hosts/web/service_worker.cmake
+  VERBATIM)
+set_property(TARGET zabro_web APPEND PROPERTY LINK_DEPENDS
+  ${ZABRO_WEB_STATIC_SOURCES} ${CMAKE_SOURCE_DIR}/hosts/web/service_worker.js)

@@ -344,8 +344,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zabro_present() {
     if (platform::web::pageHost) platform::web::pageHost->Present();
 }
 
-// Text typed into the page's text field (UTF-8): the keys the window would
+// A character typed into the page's text field: the key the window would
 // type for it, é as 130.
-extern "C" EMSCRIPTEN_KEEPALIVE void zabro_type(const char* utf8) {
-    platform::web::QueuePageKeys(platform::KeysFromText(utf8));
+extern "C" EMSCRIPTEN_KEEPALIVE void zabro_page_character(unsigned codePoint) {
+    if (std::optional<char> key = platform::KeyFromCharacter(static_cast<char32_t>(codePoint)))
+        platform::web::QueuePageKeys(std::string_view(&*key, 1));
+}
+
+// A key of the page's own (Enter, Backspace): its DOS code and scan code.
+extern "C" EMSCRIPTEN_KEEPALIVE void zabro_page_key(int ch, int scan) {
+    const char keys[2] = {static_cast<char>(ch), static_cast<char>(scan)};
+    platform::web::QueuePageKeys(ch == 0 ? std::string_view(keys, 2) : std::string_view(keys, 1));
 }

@@ -1,0 +1,16 @@
+# Writes the page's service worker into WEB from TEMPLATE: its list of the
+# build's files and, as the build's name, a hash of them all.
+file(GLOB_RECURSE files RELATIVE ${WEB} ${WEB}/*)
+list(FILTER files EXCLUDE REGEX "^(sw\\.js|.*\\.log)$")
+list(SORT files)
+set(hashes "")
+set(listed "")
+foreach(f IN LISTS files)
+  file(SHA256 ${WEB}/${f} hash)
+  string(APPEND hashes "${f} ${hash}\n")
+  string(APPEND listed "  '${f}',\n")
+endforeach()
+string(SHA256 build "${hashes}")
+string(SUBSTRING "${build}" 0 16 BUILD)
+set(FILES "${listed}")
+configure_file(${TEMPLATE} ${WEB}/sw.js @ONLY)
