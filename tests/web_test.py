@@ -170,8 +170,10 @@ def check_resume(browser, url, zabro, work):
     """The journal in local storage: a reloaded page resumes where it was."""
     expected = os.path.join(work, "resume_expected.png")
     later = os.path.join(work, "resume_later.png")
-    headless_picture(zabro, OPENING, expected)
-    headless_picture(zabro, OPENING + [DRAW], later)
+    # A game with a card drawn (one without is not worth the question).
+    played = OPENING + [DRAW]
+    headless_picture(zabro, played, expected)
+    headless_picture(zabro, played + [DRAW], later)
     # The game that Ctrl+Pause ended is filed as the last game.
     last = stored(browser, "last-game") or ""
     if stored(browser, "unfinished-game") is not None or not last.endswith("x{Break}"):
@@ -180,10 +182,10 @@ def check_resume(browser, url, zabro, work):
 
     browser.open(url + "?seed=%s&deck=%s" % (SEED, DECK))
     browser.wait_for("Module.zabroState.waitingForKey", 30, "the title screen to wait for a key")
-    for key in OPENING:
+    for key in played:
         type_and_wait(browser, key)
     journal = stored(browser, "unfinished-game") or ""
-    keys = "Ann{Enter}\nBob{Enter}\n{Enter}\nxyy"
+    keys = "Ann{Enter}\nBob{Enter}\n{Enter}\nxyyx"
     if not (journal.startswith("{# zabro ") and "{# seed %s}\n{# deck %s}\n" % (SEED, DECK) in journal
             and journal.endswith(keys)):
         fail("the journal in local storage is %r, not the opening %r" % (journal, keys))
