@@ -38,7 +38,7 @@ DRAW = "x"
 # 1400 at this size); one line of other text is several times that.
 LIMITS = {"board": 150, "resumed": 150, "closing": 2500}
 KEY_TIMEOUT = 20
-TIME_LIMIT = 150
+TIME_LIMIT = 170
 
 
 def skip(reason):
@@ -211,6 +211,8 @@ def check_resume(browser, url, zabro, work):
     if stored(browser, "damaged-game") != damaged:
         fail("the damaged journal was not kept aside: %r" % stored(browser, "damaged-game"))
     type_and_wait(browser, "Enter")   # the notice's key: the title of a new game follows
+    if browser.evaluate(notice):
+        fail("the notice stays after the game's next key: %r" % browser.evaluate(notice))
     browser.evaluate("localStorage.clear()")
 
 
@@ -243,6 +245,7 @@ def main():
     zabro, web = sys.argv[1], sys.argv[2]
     from web_browser import Browser, BrowserError, find_chromium
     from web_serve import Server
+    import web_device
 
     if not find_chromium():
         skip("Chromium is not installed (bash tools/web --build installs it)")
@@ -270,7 +273,9 @@ def main():
                               "delete window.AudioContext; delete window.webkitAudioContext;",
                               "Web Audio", True)
                 check_from_file(browser, web)
-        except BrowserError as error:
+                web_device.check_all(browser, server.url, zabro, web, work, compare_picture,
+                                     headless_picture, Server)
+        except (BrowserError, web_device.Failed) as error:
             fail(str(error))
     print("PASSED in %.1f s" % (time.monotonic() - started))
 
