@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/page_pad.h"
@@ -34,8 +35,8 @@ EM_JS(void, SayOnPage, (const char* texts), {
 });
 
 Offer offered;
-std::string written;   // the texts since the last key read, a JSON array's items
-std::string lastText;
+std::string written;                  // the texts since the last key read, a JSON array's items
+std::unordered_set<std::string> said;   // those texts: a board drawn again says nothing new
 
 std::string Labels(const std::vector<Button>& buttons) {
     std::string labels;
@@ -48,7 +49,7 @@ std::string Labels(const std::vector<Button>& buttons) {
 void Heard(double, const std::string& line) {
     if (line.starts_with("key ")) {
         written.clear();
-        lastText.clear();
+        said.clear();
         return;
     }
     const bool graphic = line.starts_with("text "), console = line.starts_with("console ");
@@ -65,8 +66,7 @@ void Heard(double, const std::string& line) {
     literal.remove_prefix(quote);
     // Blanks, and the name entry's dots, say nothing.
     if (literal.find_first_not_of(" .\"") == std::string_view::npos) return;
-    if (literal == lastText) return;
-    lastText = literal;
+    if (!said.emplace(literal).second) return;
     if (!written.empty()) written += ',';
     written += literal;
 }
@@ -77,6 +77,7 @@ void KeyWaitBegins() {
     if (written.empty()) return;
     SayOnPage(("[" + written + "]").c_str());
     written.clear();
+    said.clear();
 }
 
 }  // namespace

@@ -248,8 +248,11 @@ def check_spoken(browser, url):
     type_in_field(browser, "Bob")
     tap(browser, "Enter")
     tap(browser, "Enter")
+    at_options = ""
     while browser.evaluate("Module.zabroPad.kind") != "draw":
         pad = offered(browser)
+        if pad["kind"] == "letter" and not at_options:
+            at_options = live_region_text(browser)
         tap(browser, "Y Yes" if "Y Yes" in pad["labels"] else pad["labels"][0])
     updates = len(spoken(browser))
     tap(browser, "Draw")
@@ -264,7 +267,9 @@ def check_spoken(browser, url):
           % (at_names, after_draw, where, name))
     if "Who are the players?" not in at_names:
         raise Failed("the name entry's question is not in the live region")
-    if "ZOÉ" not in after_draw and "BOB" not in after_draw:
+    if "Options for your game" not in at_options or "SLIDE is Active" not in at_options:
+        raise Failed("the options' question is not in the live region: %r" % at_options)
+    if "ZOÉ" not in after_draw or "Draw Your Card" not in after_draw:
         raise Failed("the draw's messages are not in the live region: %r" % after_draw)
     if not where.startswith("Zoé: START, START, START, START. Bob:"):
         raise Failed("the tokens' reading is %r" % where)
