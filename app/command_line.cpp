@@ -35,52 +35,15 @@ bool ParseNumber(const std::string& text, unsigned long long first, unsigned lon
     return true;
 }
 
-// A key script is typed by hand or written by a test; anything this large
-// is a mistake (or /dev/zero), not a game.
-constexpr std::size_t LargestKeyScript = 64u << 20;
-
 // Reads the text of a key file; a file on disk is mapped rather than read.
 bool ReadKeyFile(const std::string& path, platform::headless::ScriptText& script, std::string& error) {
-    bool fromInput = path == "-";
-    if (!fromInput) {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            error = "cannot read key file '" + path + "': " + std::strerror(errno);
-            return false;
-        }
-        struct stat info;
-        const bool mapped = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-                            static_cast<std::uint64_t>(info.st_size) <= LargestKeyScript &&
-                            script.Map(fd, static_cast<std::size_t>(info.st_size));
-        close(fd);
-        if (mapped) return true;
-    }
-    // Anything else (standard input, a pipe, a file too large) is read.
-    std::string text;
-    std::FILE* file = fromInput ? stdin : std::fopen(path.c_str(), "rb");
-    bool ok = file != nullptr;
-    if (ok) {
-        // Read straight into the text, sized once where the file tells its size.
-        struct stat info;
-        if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-            text.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), LargestKeyScript) + 1);
-        constexpr std::size_t Chunk = 1 << 16;
-        std::size_t got;
-        do {
-            const std::size_t at = text.size();
-            const std::size_t room = text.capacity() - at;
-            text.resize(at + (room > 0 ? room : Chunk));
-            got = std::fread(text.data() + at, 1, text.size() - at, file);
-            text.resize(at + got);
-        } while (got > 0 && text.size() <= LargestKeyScript);
-        ok = !std::ferror(file);   // a directory opens but does not read
-    }
-    if (!ok) error = "cannot read key file '" + path + "': " + std::strerror(errno);
-    if (ok && text.size() > LargestKeyScript)
-        error = "key file '" + path + "' is larger than 64 MiB", ok = false;
-    if (file && !fromInput) std::fclose(file);
-    if (ok) script = platform::headless::ScriptText(std::move(text));
-    return ok;
+    const std::string wrong = platform::headless::ReadScriptFile(path, script);
+    if (wrong.empty()) return true;
+    if (wrong == platform::headless::ScriptTooLarge)
+        error = "key file '" + platform::ShownPath(path) + "' " + wrong;
+    else
+        error = "cannot read key file '" + platform::ShownPath(path) + "': " + wrong;
+    return false;
 }
 
 // Two outputs, or an output and the key file, naming one file would
@@ -105,7 +68,7 @@ std::string SharedFile(const CommandLine& line, const std::optional<std::string>
         for (std::size_t b = a + 1; b < files.size(); ++b)
             if (identities[a] == identities[b] && !identities[a].characterDevice)
                 return std::string(files[a].option) + " and " + files[b].option + " name the same file '" +
-                       platform::ShownToken(*files[b].path) + "'";
+                       platform::ShownPath(*files[b].path) + "'";
     return {};
 }
 
@@ -158,7 +121,7 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         } else if (argument == "--seed") {
             std::uint32_t seed = 0;
             if (error = value(text); error.empty() && !ParseNumber(text, 0, 4294967295ull, seed))
-                error = "--seed needs a whole number from 0 to 4294967295, not '" + text + "'";
+                error = "--seed needs a whole number from 0 to 4294967295, not '" + platform::ShownToken(text) + "'";
             line.seed = seed;
         } else if (argument == "--deck") {
             if (error = value(text); error.empty()) {
@@ -193,13 +156,13 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
             (argument == "--record" ? line.recordPath : line.replayPath) = text;
         } else if (argument == "--computer") {
             if (error = value(text); error.empty() && !ParseNumber(text, 0, 4, line.computers))
-                error = "--computer needs a number of players from 0 to 4, not '" + text + "'";
+                error = "--computer needs a number of players from 0 to 4, not '" + platform::ShownToken(text) + "'";
         } else if (argument == "--level") {
             if (error = value(text); error.empty()) {
                 if (text == "easy" || text == "normal")
                     line.easy = text == "easy";
                 else
-                    error = "--level needs easy or normal, not '" + text + "'";
+                    error = "--level needs easy or normal, not '" + platform::ShownToken(text) + "'";
             }
         } else if (argument.starts_with("-") && argument != "-") {
             error = "unknown option '" + platform::ShownToken(argument) + "'";
@@ -223,7 +186,7 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     if (std::string error = SharedFile(line, keysFile); !error.empty()) return error;
     platform::headless::ScriptText script;
     if (keysText) {
-        if (keysText->size() > LargestKeyScript) return "the key script is larger than 64 MiB";
+        if (keysText->size() > platform::headless::LargestKeyScript) return "the key script is larger than 64 MiB";
         script = platform::headless::ScriptText(*keysText);
     }
     if (keysFile) {

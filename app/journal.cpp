@@ -2,6 +2,7 @@
 #include "app/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,20 +31,6 @@ bool ParseSeed(std::string_view text, std::uint32_t& seed) {
     return true;
 }
 
-// Errors of the key script that mean the text stops inside a key.
-bool EndsInsideAKey(std::string_view error, std::string_view text) {
-    if (error.starts_with("'{' without") || error.starts_with("{ahead} at the end")) return true;
-    if (error == "not valid UTF-8") {
-        // Only a lead byte whose sequence the end cuts off.
-        for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
-            auto b = static_cast<unsigned char>(text[text.size() - back]);
-            if ((b & 0xC0) == 0xC0) return true;
-            if ((b & 0xC0) != 0x80) return false;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string JournalHeader(const JournalSettings& settings) {
@@ -60,8 +47,26 @@ std::string JournalHeader(const JournalSettings& settings) {
     return header;
 }
 
+std::string JournalKey(const platform::headless::ScriptKey& key) {
+    std::string text = platform::headless::FormatScriptKey(key);
+    if (key.key.ch == '\r' && !key.isBreak) text += '\n';   // one answer a line
+    return text;
+}
+
+std::string JournalText(const JournalSettings& settings, const std::vector<platform::headless::ScriptKey>& keys) {
+    std::string text = JournalHeader(settings);
+    for (const auto& key : keys) text += JournalKey(key);
+    return text;
+}
+
 std::string ParseJournal(std::string_view text, Journal& journal) {
+    return ParseJournal(platform::headless::ScriptText(std::string(text)), journal);
+}
+
+std::string ParseJournal(platform::headless::ScriptText script, Journal& journal) {
+    using platform::ShownToken;
     journal = {};
+    const std::string_view text = script.View();
     std::size_t at = 0;
     auto skipLineEnds = [&] {
         while (at < text.size() && (text[at] == '\n' || text[at] == '\r')) ++at;
@@ -87,9 +92,9 @@ std::string ParseJournal(std::string_view text, Journal& journal) {
             if (name != "zabro") return "is not a game journal";
             journal.version = value;
             if (journal.version != ProgramVersion)
-                return "was written by zabro " + journal.version + ", not by this zabro " + ProgramVersion;
+                return "was written by zabro " + ShownToken(journal.version) + ", not by this zabro " + ProgramVersion;
         } else if (name == "seed") {
-            if (!ParseSeed(value, journal.settings.seed)) return "is damaged: bad seed '" + std::string(value) + "'";
+            if (!ParseSeed(value, journal.settings.seed)) return "is damaged: bad seed '" + ShownToken(value) + "'";
             seedSeen = true;
         } else if (name == "deck") {
             if (std::string wrong = platform::ParseDeckList(value, journal.settings.deck); !wrong.empty())
@@ -98,42 +103,83 @@ std::string ParseJournal(std::string_view text, Journal& journal) {
             journal.settings.more.emplace_back(name, value);
         }
     }
-    std::string_view keys = text.substr(at);
-    if (!seedSeen) return keys.empty() ? "is cut short" : "is damaged: it names no seed";
-    if (std::string error = platform::headless::ParseKeyScript(keys, journal.keys); !error.empty())
-        return EndsInsideAKey(error, keys) ? "is cut short" : "is damaged: " + error;
-    if (journal.keys.empty()) return "holds no keys";
+    if (!seedSeen) return at == text.size() ? "is cut short" : "is damaged: it names no seed";
+    // The keys are checked and counted a slice at a time, each let go of once
+    // read: a journal may hold millions of keys. (The header's remarks are no
+    // keys.)
+    constexpr std::size_t Slice = std::size_t{1} << 20;
+    platform::headless::KeyScriptReader reader(text);
+    std::string error;
+    while (error.empty() && !reader.Done()) {
+        error = reader.Check(&journal.keyCount, Slice);
+        script.Forget(reader.Position());
+    }
+    if (!error.empty()) {
+        if (!reader.EndsInsideAKey()) return "is damaged: " + error;
+        journal.lastKeyLost = true;
+        script.Shorten(reader.WholeEnd());
+    }
+    if (journal.keyCount == 0) return journal.lastKeyLost ? "is cut short" : "holds no keys";
+    journal.text = std::move(script);
     return {};
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[8192];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    bool failed = std::ferror(file) != 0;   // a folder opens but does not read
-    std::fclose(file);
-    return !failed;
+namespace {
+
+std::string ReadingProblem(const std::string& wrong) {
+    return wrong == platform::headless::ScriptTooLarge ? wrong : "cannot be read: " + wrong;
 }
 
+}  // namespace
+
 std::string ReadJournalFile(const std::string& path, Journal& journal) {
-    std::string text;
-    if (!ReadWholeFile(path, text)) return std::string("cannot be read: ") + std::strerror(errno);
-    return ParseJournal(text, journal);
+    platform::headless::ScriptText text;
+    if (std::string wrong = platform::headless::ReadScriptFile(path, text, false); !wrong.empty())
+        return ReadingProblem(wrong);
+    return ParseJournal(std::move(text), journal);
+}
+
+std::string ReadJournalFrom(int fd, Journal& journal) {
+    platform::headless::ScriptText text;
+    if (std::string wrong = platform::headless::ReadScriptFrom(fd, text, false); !wrong.empty())
+        return ReadingProblem(wrong);
+    return ParseJournal(std::move(text), journal);
 }
 
 JournalWriter::~JournalWriter() { Close(); }
 
-bool JournalWriter::AddFile(const std::string& path, bool fresh, bool continuing, bool syncToDisk) {
-    int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (fresh ? O_TRUNC : 0);
-    Target target{path, ::open(path.c_str(), flags, 0644), !continuing && !fresh, syncToDisk, {}};
-    if (target.fd < 0) {
-        std::fprintf(stderr, "zabro: cannot write the journal '%s': %s\n", path.c_str(), std::strerror(errno));
+bool JournalWriter::Add(const std::string& path, int flags, bool needsHeader, bool sync, bool regularOnly) {
+    int fd = ::open(path.c_str(), flags | O_WRONLY | O_APPEND | O_CLOEXEC, 0644);
+    struct stat info;
+    const bool irregular = fd >= 0 && regularOnly && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode));
+    if (irregular) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        const char* reason = irregular ? "it is not a regular file" : std::strerror(errno);
+        std::fprintf(stderr, "zabro: cannot write the journal '%s': %s\n", platform::ShownPath(path).c_str(), reason);
         return false;
     }
-    targets_.push_back(target);
+    targets_.push_back(Target{path, fd, needsHeader, sync, {}});
+    return true;
+}
+
+bool JournalWriter::AddFile(const std::string& path, bool fresh, bool continuing, bool syncToDisk) {
+    if (!Add(path, O_CREAT | (fresh ? O_TRUNC : 0), !continuing && !fresh, syncToDisk, false)) return false;
     if (fresh) Write(targets_.back(), header_);
+    return true;
+}
+
+bool JournalWriter::AddOwnFile(const std::string& path, bool continuing) {
+    // Never through a link, never blocking on a pipe, never a terminal.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | (continuing ? 0 : O_CREAT | O_EXCL);
+    return Add(path, flags, !continuing, true, true);
+}
+
+bool JournalWriter::AddFileStartingWith(const std::string& path, std::string_view before) {
+    if (!Add(path, O_CREAT | O_TRUNC, false, false, false)) return false;
+    Write(targets_.back(), before);
     return true;
 }
 
@@ -142,8 +188,7 @@ void JournalWriter::AddSink(std::function<void(std::string_view)> write, bool co
 }
 
 void JournalWriter::Append(const platform::KeyRead& read) {
-    std::string text = platform::headless::FormatScriptKey({read.key, read.ahead, read.isBreak});
-    if (read.key.ch == '\r' && !read.isBreak) text += '\n';   // one answer a line
+    const std::string text = JournalKey({read.key, read.ahead, read.isBreak});
     for (Target& target : targets_) {
         if (target.fd < 0 && !target.sink) continue;
         if (target.needsHeader) {
@@ -165,7 +210,7 @@ void JournalWriter::Write(Target& target, std::string_view text) {
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) {
             std::fprintf(stderr, "zabro: cannot write the journal '%s': %s; the game goes on without it\n",
-                         target.path.c_str(), std::strerror(errno));
+                         platform::ShownPath(target.path).c_str(), std::strerror(errno));
             ::close(target.fd);
             target.fd = -1;
             return;

@@ -26,7 +26,8 @@ int RunWith(platform::Host& host) {
 // the new game must not write into it, and goes unsaved.
 void FileAway(JournalShelf& shelf, std::string (JournalShelf::*move)()) {
     if (!(shelf.*move)().empty()) return;
-    std::fprintf(stderr, "zabro: cannot move '%s' away; this game will not be saved\n", shelf.Unfinished().c_str());
+    std::fprintf(stderr, "zabro: cannot move '%s' away; this game will not be saved\n",
+                 platform::ShownPath(shelf.Unfinished()).c_str());
     shelf.Drop();
 }
 
@@ -53,9 +54,10 @@ UnfinishedOffer OfferUnfinished(JournalShelf& shelf, bool newGame, bool resumeGa
     if (!wrong.empty()) {
         std::string aside = shelf.MoveAside();
         std::string what = "the unfinished game " + wrong + "; " +
-                      (aside.empty() ? "it stays in " + shelf.Unfinished() + " and this game is not saved"
-                                     : "it is kept as " + aside) +
-                      "; a new game starts";
+                           (aside.empty() ? "it stays in " + platform::ShownPath(shelf.Unfinished()) +
+                                                " and this game is not saved"
+                                          : "it is kept as " + platform::ShownPath(aside)) +
+                           "; a new game starts";
         if (aside.empty()) shelf.Drop();   // never write over it
         shelf.ShowNotResumed(what);
         offer.windowClosed = !TellNotResumed(what);
@@ -67,6 +69,8 @@ UnfinishedOffer OfferUnfinished(JournalShelf& shelf, bool newGame, bool resumeGa
         FileAway(shelf, &JournalShelf::MoveToAbandoned);
         return offer;
     }
+    if (journal.lastKeyLost)
+        std::fprintf(stderr, "zabro: the unfinished game's journal ends inside a key: that last key is lost\n");
     ResumeAnswer answer = resumeGame ? ResumeAnswer::Yes : AskResume(check);
     if (answer == ResumeAnswer::WindowClosed) {
         offer.windowClosed = true;
@@ -76,6 +80,12 @@ UnfinishedOffer OfferUnfinished(JournalShelf& shelf, bool newGame, bool resumeGa
         FileAway(shelf, &JournalShelf::MoveToAbandoned);
         return offer;
     }
+    // The cut-off key goes before the game writes on after the whole ones.
+    if (journal.lastKeyLost && !shelf.CutToWholeKeys(journal.text.View())) {
+        std::fprintf(stderr, "zabro: cannot cut the lost key off '%s'; this game will not be saved\n",
+                     platform::ShownPath(shelf.Unfinished()).c_str());
+        shelf.Drop();
+    }
     offer.resume = std::move(journal);
     return offer;
 }
@@ -84,7 +94,7 @@ int PlayJournaled(platform::Host& host, const JournalSettings& settings, const s
                   JournalWriter& writer) {
     StartFreshRun(settings);
     std::optional<ResumeHost> resuming;
-    if (resumed) resuming.emplace(host, resumed->keys);
+    if (resumed) resuming.emplace(host, resumed->text);
     platform::SetKeyReadHook([&](const platform::KeyRead& read) {
         if (!resuming || !resuming->Replaying()) writer.Append(read);
     });
@@ -122,18 +132,11 @@ int PlayInWindow(platform::Host& window, const CommandLine& line) {
     JournalSettings settings = resumed ? resumed->settings : NewGameSettings(line);
     JournalWriter writer;
     writer.SetHeader(JournalHeader(settings));
-    if (!store.Folder().empty()) writer.AddFile(store.Unfinished(), false, resumed.has_value(), true);
-    if (!line.recordPath.empty() && writer.AddFile(line.recordPath, true, false, false) && resumed) {
-        // The record holds the whole game: what was played before, then on.
-        writer.Close();
-        std::string before;
-        ReadWholeFile(store.Unfinished(), before);
-        if (std::FILE* file = std::fopen(line.recordPath.c_str(), "wb")) {
-            std::fwrite(before.data(), 1, before.size(), file);
-            std::fclose(file);
-        }
-        writer.AddFile(store.Unfinished(), false, true, true);
-        writer.AddFile(line.recordPath, false, true, false);
+    if (!store.Folder().empty()) writer.AddOwnFile(store.Unfinished(), resumed.has_value());
+    // The record holds the whole game: what was played before, then on.
+    if (!line.recordPath.empty()) {
+        if (resumed) writer.AddFileStartingWith(line.recordPath, resumed->text.View());
+        else writer.AddFile(line.recordPath, true, false, false);
     }
 
     int status = PlayJournaled(window, settings, resumed, writer);
@@ -148,7 +151,7 @@ int ReplayInWindow(platform::Host& window, const Journal& journal, const Command
     std::optional<RecordTo> record;
     if (!line.recordPath.empty()) record.emplace(line.recordPath, journal.settings);
     StartFreshRun(journal.settings);
-    ReplayHost replay(window, journal.keys);
+    ReplayHost replay(window, journal.text);
     return RunWith(replay);
 }
 

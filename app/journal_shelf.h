@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app/journal.h"
 
@@ -22,6 +23,9 @@ public:
     virtual std::string MoveToLastGame() = 0;
     virtual std::string MoveToAbandoned() = 0;
     virtual std::string MoveAside() = 0;
+    // Cuts the unfinished journal back to `whole`, its text up to its last
+    // whole key, before the game goes on in it; false when it cannot.
+    virtual bool CutToWholeKeys(std::string_view whole) = 0;
     // No journal is kept from now on.
     virtual void Drop() = 0;
     // Why the unfinished journal is not resumed, where the player sees it

@@ -4,6 +4,8 @@
 // player chose not to resume to `abandoned-game`; a journal that cannot be
 // resumed to `damaged-game` (then `damaged-game.1`, ...: none is ever
 // overwritten). A lock keeps a second window from writing the same journal.
+// Only a regular file is taken for a journal: a link, a pipe or a device
+// planted at one of these names is put aside unread, never followed.
 #pragma once
 
 #include <string>
@@ -28,11 +30,14 @@ public:
 
     const std::string& Folder() const { return folder_; }
     std::string Unfinished() const override { return folder_ + "/unfinished-game"; }
+    // Anything at the name counts, a link that leads nowhere included; only
+    // a regular file is read, and never through a link.
     bool HasUnfinished() const override;
-    std::string ReadUnfinished(Journal& journal) const override { return ReadJournalFile(Unfinished(), journal); }
+    std::string ReadUnfinished(Journal& journal) const override;
     std::string MoveToLastGame() override;
     std::string MoveToAbandoned() override;
     std::string MoveAside() override;
+    bool CutToWholeKeys(std::string_view whole) override;
 
 private:
     std::string MoveTo(const std::string& name);

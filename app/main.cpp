@@ -62,11 +62,9 @@ int PrintText(const std::string& text) {
     return platform::headless::IncompleteOutput;
 }
 
-int RunHeadless(CommandLine& line, platform::headless::HeadlessOptions options, const Journal* replay) {
-    if (replay) options.script = replay->keys;
-    else options.checkedScript = std::move(line.keyScript);
+int RunHeadless(CommandLine& line, platform::headless::HeadlessOptions options, Journal* replay) {
+    options.checkedScript = replay ? std::move(replay->text) : std::move(line.keyScript);
     options.stateJson = GameStateJson;
-    platform::headless::StopRunsOnSignals();
     // A recorded game needs a seed to replay from; without --record the
     // shuffles follow the clock as ever.
     JournalSettings settings = replay ? replay->settings : JournalSettings{};
@@ -122,18 +120,25 @@ int main(int argc, char** argv) {
         return BadUsageExit(error);
     if (line.help) return PrintText(UsageText());
     if (line.version) return PrintText(std::string("zabro ") + ProgramVersion + "\n");
+    // A headless run is stopped by a signal from here on, with its outputs
+    // written: none is half made when one comes.
+    if (line.headless) platform::headless::StopRunsOnSignals();
     std::optional<Journal> replay;
     if (!line.replayPath.empty()) {
         replay.emplace();
+        const std::string shown = platform::ShownPath(line.replayPath);
         if (std::string wrong = ReadJournalFile(line.replayPath, *replay); !wrong.empty())
-            return BadUsageExit("the journal '" + line.replayPath + "' " + wrong);
+            return BadUsageExit("the journal '" + shown + "' " + wrong);
+        if (replay->lastKeyLost)
+            std::fprintf(stderr, "zabro: the journal '%s' ends inside a key: that last key is lost\n", shown.c_str());
     }
     if (!line.recordPath.empty()) {
         // Only a check: the journal writer starts the record once the game
         // runs, so a bad call leaves no file behind.
         const bool existed = access(line.recordPath.c_str(), F_OK) == 0;
         std::FILE* record = std::fopen(line.recordPath.c_str(), "ab");
-        if (!record) return BadUsageExit("cannot create '" + line.recordPath + "': " + std::strerror(errno));
+        if (!record)
+            return BadUsageExit("cannot create '" + platform::ShownPath(line.recordPath) + "': " + std::strerror(errno));
         std::fclose(record);
         if (!existed) std::remove(line.recordPath.c_str());
     }
@@ -157,6 +162,6 @@ int main(int argc, char** argv) {
         }
         computer::Install(settings);
     }
-    const Journal* journal = replay ? &*replay : nullptr;
+    Journal* journal = replay ? &*replay : nullptr;
     return line.headless ? RunHeadless(line, std::move(outputs), journal) : RunInWindow(line, journal);
 }

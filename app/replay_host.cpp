@@ -12,8 +12,8 @@ constexpr double StepPauseMs = 700;
 constexpr double ServeEveryMs = 15;
 }  // namespace
 
-ReplayHost::ReplayHost(platform::Host& window, std::vector<platform::headless::ScriptKey> keys)
-    : window_(window), keys_(std::move(keys)) {}
+ReplayHost::ReplayHost(platform::Host& window, const platform::headless::ScriptText& keys)
+    : window_(window), keys_(&keys) {}
 
 template <typename Call>
 void ReplayHost::Serve(Call call) {

@@ -11,7 +11,9 @@
 
 class ReplayHost final : public platform::Host {
 public:
-    ReplayHost(platform::Host& window, std::vector<platform::headless::ScriptKey> keys);
+    // The keys are read from the journal's text (which must outlive the host).
+    ReplayHost(platform::Host& window, const platform::headless::ScriptText& keys);
+    ReplayHost(platform::Host&, platform::headless::ScriptText&&) = delete;
 
     double Now() override { return window_.Now(); }
     void SleepUntil(double deadline) override;

@@ -74,9 +74,15 @@ const JournalCheck* asked = nullptr;
 ResumeAnswer answer = ResumeAnswer::No;
 std::string notice;
 
+// Text centred in the box on a screen row.
+void WriteCentred(int row, int colour, const std::string& text) {
+    const int inside = BoxRight - BoxLeft - 1;
+    WriteAt(BoxLeft + 1 + (inside - static_cast<int>(text.size())) / 2, row, colour, text);
+}
+
 void ResumeQuestion() {
     OpenBox();
-    WriteAt(24, 9, LightMagenta, "A game was left unfinished.");
+    WriteCentred(9, LightMagenta, "A game was left unfinished.");
     std::string players;
     for (const auto& name : asked->players) {
         if (!players.empty()) players += ", ";
@@ -88,9 +94,11 @@ void ResumeQuestion() {
     WriteAt(16, 12, LightGray, "Cards drawn: ");
     TextColor(White);
     WriteNumber(asked->cardsDrawn);
+    if (asked->lastKeyLost) WriteAt(16, 13, LightRed, "Its last key was cut off and is lost.");
+    WriteAt(16, 16, LightGray, "No keeps it as abandoned-game and starts anew.");
+    // The question last: the cursor waits after it.
     WriteAt(16, 14, LightGreen, "Resume this game? ");
     WriteInColours({{Yellow, "[Y]"}, {Cyan, "es"}, {LightGray, "/"}, {Yellow, "n"}, {Cyan, "o"}});
-    WriteAt(16, 16, LightGray, "No keeps it as abandoned-game and starts anew.");
     Awaiting asking(AnswerKind::Letter, "YN");
     for (;;) {
         char key = UpCase(ReadKey());
@@ -185,7 +193,7 @@ JournalCheck CheckJournal(const Journal& journal) {
     // host (no keys) stops at its first key wait.
     platform::Host* previous = &platform::CurrentHost();
     platform::SetHost(nullptr);
-    ResumeHost replay(platform::CurrentHost(), journal.keys, false);
+    ResumeHost replay(platform::CurrentHost(), journal.text, false);
     platform::SetHost(&replay);
     drawCount = {};
     auto* observer = turnStartObserver;
@@ -195,13 +203,14 @@ JournalCheck CheckJournal(const Journal& journal) {
     NoteTurnStart();
     platform::SetHost(previous);
     platform::SetKeyReadHook(nullptr);
-    if (!replay.Live() && reads == journal.keys.size())
+    if (!replay.Live() && reads == journal.keyCount)
         check.finished = true;   // e.g. the window closed on the closing screen
     else if (!replay.Live())
         check.wrong = "ends the game before its last key";
-    else if (reads != journal.keys.size())
-        check.wrong = "does not replay as it was played (" + std::to_string(journal.keys.size() - reads) +
+    else if (reads != journal.keyCount)
+        check.wrong = "does not replay as it was played (" + std::to_string(journal.keyCount - reads) +
                       " of its keys are never read)";
+    check.lastKeyLost = journal.lastKeyLost;
     for (int p = 1; p <= std::clamp<int>(game.numberOfPlayers, 0, 4); ++p) check.players.push_back(Player(p).name.str());
     check.cardsDrawn = drawCount.Total();
     StartFreshRun(journal.settings);

@@ -21,6 +21,7 @@ struct JournalCheck {
     bool finished = false;              // its last key ended the game (the end was not filed away)
     std::vector<std::string> players;   // the names entered so far
     int cardsDrawn = 0;                 // cards drawn in all, across reshuffles
+    bool lastKeyLost = false;           // the journal ended inside a key, which is lost
 };
 JournalCheck CheckJournal(const Journal& journal);
 

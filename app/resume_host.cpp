@@ -16,8 +16,8 @@ std::deque<platform::KeyEvent> TakeWaitingKeys() {
 
 }  // namespace
 
-ResumeHost::ResumeHost(platform::Host& live, std::vector<platform::headless::ScriptKey> journalKeys, bool toLive)
-    : live_(live), typedMeanwhile_(TakeWaitingKeys()), keys_(std::move(journalKeys)), toLive_(toLive) {
+ResumeHost::ResumeHost(platform::Host& live, const platform::headless::ScriptText& journal, bool toLive)
+    : live_(live), typedMeanwhile_(TakeWaitingKeys()), keys_(&journal), toLive_(toLive) {
     if (keys_.Empty() && platform::Keys().empty()) EndReplay();   // nothing to replay
 }
 

@@ -15,7 +15,10 @@ public:
     // Keys already waiting (typed while the journal is replayed) are kept for
     // the live game.
     // A check (toLive false) never hands over: nobody types after the journal.
-    ResumeHost(platform::Host& live, std::vector<platform::headless::ScriptKey> journalKeys, bool toLive = true);
+    // The journal's keys are read from its text (which must outlive the host)
+    // as the game reads them.
+    ResumeHost(platform::Host& live, const platform::headless::ScriptText& journal, bool toLive = true);
+    ResumeHost(platform::Host&, platform::headless::ScriptText&&, bool = true) = delete;
 
     // True while the keys read come from the journal: they are in it already.
     bool Replaying() const { return phase_ == Phase::Replay; }

@@ -6,6 +6,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -57,6 +58,16 @@ EM_JS(int, StorageAppend, (const char* key, const char* text, int size), {
     try {
         const name = UTF8ToString(key);
         localStorage.setItem(name, (localStorage.getItem(name) || "") + UTF8ToString(text, size));
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+
+// Sets an item's text; 0 when the browser refused it.
+EM_JS(int, StorageWrite, (const char* key, const char* text, int size), {
+    try {
+        localStorage.setItem(UTF8ToString(key), UTF8ToString(text, size));
         return 1;
     } catch (e) {
         return 0;
@@ -141,9 +152,16 @@ public:
     std::string Unfinished() const override { return std::string(UnfinishedName) + " in this browser's storage"; }
     bool HasUnfinished() const override { return kept_ && Item(UnfinishedName).has_value(); }
     std::string ReadUnfinished(Journal& journal) const override {
+        std::string key = Key(UnfinishedName);
+        if (static_cast<std::size_t>(std::max(StorageLength(key.c_str()), 0)) > headless::LargestKeyScript)
+            return std::string(headless::ScriptTooLarge);
         std::optional<std::string> text = Item(UnfinishedName);
         if (!text) return "cannot be read from the browser's storage";
         return ParseJournal(*text, journal);
+    }
+    bool CutToWholeKeys(std::string_view whole) override {
+        std::string key = Key(UnfinishedName);
+        return kept_ && StorageWrite(key.c_str(), whole.data(), static_cast<int>(whole.size())) != 0;
     }
     std::string MoveToLastGame() override { return MoveTo("last-game"); }
     std::string MoveToAbandoned() override { return MoveTo("abandoned-game"); }

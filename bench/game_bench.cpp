@@ -180,18 +180,19 @@ BENCHMARK(FullFourPlayerGame)->ArgName("trace")->Arg(0)->Arg(1)->Unit(benchmark:
 // keeps only that share of its keys.
 Journal UnfinishedJournal(int percent) {
     const std::string script = PlayerKeys(1);
-    Journal journal;
-    journal.settings.seed = 1;
-    platform::SetKeyReadHook([&journal](const platform::KeyRead& read) {
-        journal.keys.push_back({read.key, read.ahead, read.isBreak});
+    std::vector<platform::headless::ScriptKey> keys;
+    platform::SetKeyReadHook([&keys](const platform::KeyRead& read) {
+        keys.push_back({read.key, read.ahead, read.isBreak});
     });
     soak::PlayOptions options;
     options.seed = 1;
     options.checkEveryTurn = false;
     soak::PlayGame(script, options);
     platform::SetKeyReadHook(nullptr);
-    journal.keys.pop_back();
-    journal.keys.resize(journal.keys.size() * static_cast<std::size_t>(percent) / 100);
+    keys.pop_back();
+    keys.resize(keys.size() * static_cast<std::size_t>(percent) / 100);
+    Journal journal;
+    ParseJournal(JournalText({1, {}, {}}, keys), journal);
     return journal;
 }
 
@@ -209,7 +210,7 @@ void ResumeFourPlayerGame(benchmark::State& state) {
         }
         StartFreshRun(journal.settings);
         platform::SetHost(nullptr);   // the stand-in host stops the run at the live screen
-        ResumeHost resume(platform::CurrentHost(), journal.keys);
+        ResumeHost resume(platform::CurrentHost(), journal.text);
         platform::SetHost(&resume);
         RunProgram(RunGame);
         platform::SetHost(nullptr);
@@ -220,7 +221,7 @@ void ResumeFourPlayerGame(benchmark::State& state) {
         benchmark::DoNotOptimize(game.cardsDrawn);
     }
     platform::ResetRuntime();
-    state.counters["keys"] = static_cast<double>(journal.keys.size());
+    state.counters["keys"] = static_cast<double>(journal.keyCount);
 }
 BENCHMARK(ResumeFourPlayerGame)->ArgName("percent")->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 

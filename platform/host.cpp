@@ -115,26 +115,67 @@ std::string TraceString(std::string_view bytes) {
     return out;
 }
 
-std::string ShownToken(std::string_view text) {
-    constexpr std::size_t Longest = 40;   // enough to recognise, short enough to read
-    std::size_t end = text.size();
-    if (end > Longest) {   // cut between characters, not inside one
-        end = Longest;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+namespace {
+
+// The length of the valid UTF-8 character at text[i], 0 when there is none
+// (a stray or cut-off byte, an overlong or out-of-range form).
+std::size_t Utf8Length(std::string_view text, std::size_t i, char32_t& code) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length;
+    if (lead < 0x80) { code = lead; return 1; }
+    if ((lead & 0xE0) == 0xC0) { length = 2; code = lead & 0x1F; }
+    else if ((lead & 0xF0) == 0xE0) { length = 3; code = lead & 0x0F; }
+    else if ((lead & 0xF8) == 0xF0) { length = 4; code = lead & 0x07; }
+    else return 0;
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
     }
+    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view text, std::size_t longest) {
     std::string out;
-    for (std::size_t i = 0; i < end; ++i) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x20 || b == 0x7F) {   // a NUL would end the message on the terminal
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+    std::size_t i = 0;
+    for (; i < text.size() && i < longest;) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Length(text, i, code);
+        char escape[12];
+        if (length == 0) {   // not UTF-8: the byte's value
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[i]));
             out += escape;
+            ++i;
+        } else if (code < 0x20 || code == 0x7F) {   // a NUL would end the message, ESC starts a sequence
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(code));
+            out += escape;
+            ++i;
+        } else if (code >= 0x80 && code < 0xA0) {   // the 8-bit control codes (CSI is U+009B)
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(code));
+            out += escape;
+            i += length;
         } else {
-            out += text[i];
+            out.append(text.substr(i, length));
+            i += length;
         }
     }
-    if (end < text.size()) out += "...";
+    if (i < text.size()) out += "...";
     return out;
+}
+
+std::string ShownToken(std::string_view text) {
+    constexpr std::size_t Longest = 40;   // enough to recognise, short enough to read
+    return ShownText(text, Longest);
+}
+
+std::string ShownPath(std::string_view path) {
+    constexpr std::size_t Longest = 400;   // a path is read whole, however deep
+    return ShownText(path, Longest);
 }
 
 }  // namespace platform

@@ -151,8 +151,13 @@ void TraceEvent(const std::string& line);
 inline bool Tracing() { return detail::tracing; }
 std::string TraceString(std::string_view bytes);  // a JSON string literal, bytes 128..255 as U+0080..U+00FF
 
-// A piece of outside input as an error message may echo it: control bytes
-// written as \xNN and anything past 40 bytes cut to "...".
+// Outside input as a message may echo it, harmless on a terminal: control
+// codes and bytes that are not UTF-8 written as \xNN (8-bit control codes as
+// \u0080..\u009F), and anything past `longest` bytes cut to "...".
+std::string ShownText(std::string_view text, std::size_t longest);
+// A piece of outside input (a token, a value), cut after 40 bytes.
 std::string ShownToken(std::string_view text);
+// A file's name as the user gave it, cut only when absurdly long.
+std::string ShownPath(std::string_view path);
 
 }  // namespace platform

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -22,6 +24,8 @@
 #include "app/state_json.h"
 #include "computer/player.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/session.h"
+#include "platform/console.h"
 #include "platform/program.h"
 #include "rules/game_loop.h"
 #include "tests/soak/soak_game.h"
@@ -106,7 +110,7 @@ GameRun Play(const JournalSettings& settings, std::string_view keys, const Journ
     options.traceLine = [&run](const std::string& line) { run.trace.push_back(line); };
     platform::headless::HeadlessHost headless(std::move(options));
     std::optional<ResumeHost> resuming;
-    if (resume) resuming.emplace(headless, resume->keys);
+    if (resume) resuming.emplace(headless, resume->text);
     platform::SetKeyReadHook([&](const platform::KeyRead& read) {
         if (!resuming || !resuming->Replaying()) writer.Append(read);
     });
@@ -158,8 +162,8 @@ void ExpectResumesAsPlayed(const JournalSettings& settings, const std::vector<Sc
         EXPECT_EQ(resumed.status, whole.status);
         EXPECT_EQ(resumed.state, whole.state);
         EXPECT_TRUE(resumed.screen == whole.screen) << "the last screens differ";
-        const auto expected = TraceAfterKeys(whole.trace, journal.keys.size());
-        const auto actual = TraceAfterKeys(resumed.trace, journal.keys.size());
+        const auto expected = TraceAfterKeys(whole.trace, journal.keyCount);
+        const auto actual = TraceAfterKeys(resumed.trace, journal.keyCount);
         ASSERT_EQ(actual.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(actual[i], expected[i]) << "trace line " << i << " after the resume point";
@@ -233,10 +237,11 @@ TEST_F(Resume, ComputerPlayersPlayOnFromAResumedJournal) {
         ASSERT_EQ(whole.status, 0) << "no winner";
         Journal journal;
         ASSERT_EQ(ReadJournalFile(path, journal), "");
-        for (std::size_t cut : {std::size_t{4}, journal.keys.size() / 3, journal.keys.size() - 2}) {
+        const std::vector<ScriptKey> keys = Keys(journal.text.View());
+        for (std::size_t cut : {std::size_t{4}, keys.size() / 3, keys.size() - 2}) {
             SCOPED_TRACE("cut after key " + std::to_string(cut));
-            Journal part = journal;
-            part.keys.resize(cut);
+            Journal part;
+            ASSERT_EQ(ParseJournal(JournalText(settings, {keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(cut)}), part), "");
             const GameRun resumed = Play(settings, "", &part);
             // Cut inside a split, the computer may set the same move up the
             // other way round, so the card's last part can differ.
@@ -268,7 +273,8 @@ TEST_F(Resume, AWatchedJournalPlaysTheSameGameAtAWatchablePace) {
     const GameRun played = Play({5, {10}, {}}, keys);
     StartFreshRun({5, {10}, {}});
     platform::headless::HeadlessHost window({});   // the viewer types nothing
-    ReplayHost replay(window, Keys(keys));
+    const platform::headless::ScriptText journal(keys);
+    ReplayHost replay(window, journal);
     platform::SetHost(&replay);
     const int status = RunProgram(RunGame);
     platform::SetHost(nullptr);
@@ -295,13 +301,15 @@ TEST(JournalFormat, EveryKeyAWindowDeliversIsWrittenAndReadBack) {
     EXPECT_EQ(journal.settings.deck, (std::vector<int>{3, 1, 2}));
     ASSERT_EQ(journal.settings.more.size(), 1u);
     EXPECT_EQ(journal.settings.more[0].first, "computer");
-    ASSERT_EQ(journal.keys.size(), keys.size());
+    EXPECT_EQ(journal.keyCount, keys.size());
+    const std::vector<ScriptKey> read = Keys(journal.text.View());
+    ASSERT_EQ(read.size(), keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(journal.keys[i].key.ch, keys[i].key.ch);
-        EXPECT_EQ(journal.keys[i].key.scan, keys[i].key.scan);
-        EXPECT_EQ(journal.keys[i].ahead, keys[i].ahead);
-        EXPECT_EQ(journal.keys[i].isBreak, keys[i].isBreak);
+        EXPECT_EQ(read[i].key.ch, keys[i].key.ch);
+        EXPECT_EQ(read[i].key.scan, keys[i].key.scan);
+        EXPECT_EQ(read[i].ahead, keys[i].ahead);
+        EXPECT_EQ(read[i].isBreak, keys[i].isBreak);
     }
 }
 
@@ -315,12 +323,19 @@ TEST(JournalFormat, BadJournalsSayWhatIsWrong) {
         {"\n\n", "is empty"},
         {"{# zabro 2.0}\n{# se", "is cut short"},
         {"{# zabro 2.0}\n", "is cut short"},
-        {good + "Bob{Ent", "is cut short"},
-        {good + "Bob{ahead}", "is cut short"},
-        {good + "B\xC3", "is cut short"},
+        {"{# zabro 2.0}\n{# seed 7}\n{Ent", "is cut short"},   // not one whole key
         {good + "Bob{Enterr}", "is damaged: unknown key {Enterr}"},
         {good + "B\xFF\x41", "is damaged: not valid UTF-8"},
+        // Damage before the last line is no cut: the '{' takes in Cy's key.
+        {good + "Bob{Ent\nCy{Enter}", "is damaged: unknown key {Ent\\x0ACy{Enter}"},
+        {good + "B\xC3" + "ob", "is damaged: not valid UTF-8"},
+        {good + "Bob{" + std::string(40, 'x'), "is damaged: '{' without a closing '}'"},
         {"{# zabro 2.0}\n{# seed x7}\nAnn", "is damaged: bad seed 'x7'"},
+        // What the journal quotes comes out harmless on a terminal.
+        {"{# zabro 2.0}\n{# seed \x1B]0;owned\x07}\nAnn", "is damaged: bad seed '\\x1B]0;owned\\x07'"},
+        {"{# zabro 2\xFF\xC2\x9B\r}\n{# seed 7}\nAnn", "was written by zabro 2\\xFF\\u009B\\x0D, not by this zabro 2.0"},
+        {"{# zabro 2.0}\n{# seed " + std::string(60, '9') + "}\nAnn",
+         "is damaged: bad seed '" + std::string(40, '9') + "...'"},
         {"{# zabro 2.0}\nAnn{Enter}", "is damaged: it names no seed"},
         {"\x89PNG\r\n\x1a\n", "is not a game journal"},
         {"Ann{Enter}Bob{Enter}", "is not a game journal"},
@@ -331,6 +346,58 @@ TEST(JournalFormat, BadJournalsSayWhatIsWrong) {
         Journal journal;
         EXPECT_EQ(ParseJournal(c.text, journal), c.wrong) << c.text;
     }
+}
+
+// A journal cut off while being written (a full disk, a power cut) ends
+// inside its last key: that key is lost, every whole key before it stands.
+TEST(JournalFormat, AJournalCutInsideAKeyKeepsItsWholeKeys) {
+    const std::string whole = "{# zabro 2.0}\n{# seed 7}\nAnn{Enter}\nBob";
+    for (const std::string cut : {"{", "{Ent", "{ahead}", "{ahead}{Esc", "\xC3", "\xE2\x94", "{# rem"}) {
+        SCOPED_TRACE(cut);
+        Journal journal;
+        ASSERT_EQ(ParseJournal(whole + cut, journal), "");
+        EXPECT_TRUE(journal.lastKeyLost);
+        EXPECT_EQ(journal.keyCount, 7u);
+        EXPECT_EQ(journal.text.View(), whole);
+    }
+    Journal journal;
+    ASSERT_EQ(ParseJournal(whole + "{Enter}\n", journal), "");
+    EXPECT_FALSE(journal.lastKeyLost);
+    EXPECT_EQ(journal.keyCount, 8u);
+}
+
+// A journal's keys are read as the game reads them, far past the slices the
+// text is checked and let go of in: a long journal plays the same game as
+// its keys given as a key script.
+TEST(JournalFormat, ALongJournalPlaysAsItsKeys) {
+    std::string keys = "Ann{Enter}Bob{Enter}{Enter}xyy";
+    for (int i = 0; i < 700000; ++i) keys += "{F1}";   // 2.8 MB of sound toggles
+    keys += "x";
+    const fs::path path = fs::path(testing::TempDir()) / ("long_" + std::to_string(getpid()) + ".journal");
+    WriteFile(path, "{# zabro 2.0}\n{# seed 5}\n" + keys);
+    Journal journal;
+    ASSERT_EQ(ReadJournalFile(path.string(), journal), "");
+    EXPECT_EQ(journal.keyCount, 700013u);
+    auto run = [](platform::headless::HeadlessOptions options) {
+        StartFreshRun({5, {}, {}});
+        std::size_t reads = 0;
+        platform::SetKeyReadHook([&reads](const platform::KeyRead&) { ++reads; });
+        platform::headless::HeadlessHost host(std::move(options));
+        platform::SetHost(&host);
+        RunProgram(RunGame);
+        platform::SetHost(nullptr);
+        platform::SetKeyReadHook(nullptr);
+        const std::string state = GameStateJson() + " after " + std::to_string(reads) + " keys";
+        platform::ResetRuntime();
+        return state;
+    };
+    platform::headless::HeadlessOptions fromJournal, fromScript;
+    fromJournal.checkedScript = std::move(journal.text);
+    fromScript.script = Keys(keys);
+    const std::string replayed = run(std::move(fromJournal));
+    EXPECT_EQ(replayed, run(std::move(fromScript)));
+    EXPECT_TRUE(replayed.ends_with(" after 700013 keys")) << replayed.substr(replayed.size() - 40);
+    fs::remove(path);
 }
 
 // --- The window's start -----------------------------------------------------
@@ -433,8 +500,10 @@ TEST_F(WindowStart, ABadJournalIsPutAsideAndANewGameStarts) {
         const char* says;
     } cases[] = {
         {"empty", "", "is empty"},
-        {"truncated", header + "Ann{Enter}Bob{Ent", "is cut short"},
+        {"cut in its header", "{# zabro 2.0}\n{# se", "is cut short"},
+        {"damaged before its last line", header + "Ann{Ent\nBob{Enter}", "is damaged"},
         {"corrupted", header + "Ann{Enter}{Bogus}", "is damaged"},
+        {"escape sequences", "{# zabro 2.0}\n{# seed \x1B]0;owned\x07}\nAnn", "bad seed '\\x1B]0;owned"},
         {"another version", "{# zabro 1.9}\n{# seed 3}\nAnn{Enter}", "was written by zabro 1.9"},
         {"keys ending the game", header + "{Esc}{ahead}=Ann", "ends the game before its last key"},
         {"keys the game never reads", header + "Ann{Enter}Bob{Enter}{Enter}{ahead}qx", "never read"},
@@ -453,6 +522,10 @@ TEST_F(WindowStart, ABadJournalIsPutAsideAndANewGameStarts) {
         EXPECT_EQ(std::count(stderr_.begin(), stderr_.end(), '\n'), 1) << stderr_;
         EXPECT_NE(stderr_.find(c.says), std::string::npos) << stderr_;
         EXPECT_NE(stderr_.find(aside.string()), std::string::npos) << stderr_;
+        EXPECT_TRUE(std::none_of(stderr_.begin(), stderr_.end() - 1, [](char b) { return b >= 0 && b < 0x20; }))
+            << "a control code on the terminal: " << stderr_;
+        const std::string onScreen = platform::TraceString(c.says);   // as the trace quotes it
+        EXPECT_TRUE(Shows(run, onScreen.substr(1, onScreen.size() - 2))) << "the notice quotes it as stderr does";
         EXPECT_TRUE(Shows(run, "\"<Press any Key>\""));
         EXPECT_TRUE(Shows(run, "\"     Who are the players?\""));
         EXPECT_NE(Text("unfinished-game").find("{# seed "), std::string::npos);
@@ -488,6 +561,86 @@ TEST_F(WindowStart, TheNotResumedBoxWrapsInsideItsFrame) {
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(Shows(run, "\"the unfinished game was written by zabro 1.9, not by\""));
     EXPECT_TRUE(Shows(run, "\"this zabro 2.0; it is kept as"));
+}
+
+// A journal cut inside its last key (the disk filled up as it was written)
+// is offered up to its last whole key, the question saying that key was
+// lost; resumed, the journal is cut back to its whole keys and goes on.
+TEST_F(WindowStart, AJournalCutInsideAKeyResumesWithoutThatKey) {
+    const GameRun left = PlayWindow(Opening);
+    const std::string journal = Text("unfinished-game");
+    WriteFile(State() / "unfinished-game", journal + "{ahead}{Ent");
+    const GameRun resumed = PlayWindow("y");
+    EXPECT_TRUE(Shows(resumed, "\"Its last key was cut off and is lost.\""));
+    EXPECT_TRUE(Shows(resumed, "\"Ann, Bob\""));
+    EXPECT_EQ(resumed.state, left.state);
+    EXPECT_TRUE(resumed.screen == left.screen);
+    EXPECT_EQ(stderr_, "zabro: the unfinished game's journal ends inside a key: that last key is lost\n");
+    EXPECT_EQ(Text("unfinished-game"), journal);
+    EXPECT_FALSE(Has("damaged-game"));
+    const GameRun ended = PlayWindow("y{F2}y");
+    EXPECT_FALSE(Shows(ended, "cut off"));
+    EXPECT_EQ(Text("last-game"), journal + "{F2}y");
+}
+
+// The question: its heading centred in the box (columns 11 to 70), the
+// cursor after the question it asks.
+TEST(ResumeQuestion, TheHeadingIsCentredAndTheCursorWaitsAtTheQuestion) {
+    platform::headless::Session session("");
+    JournalCheck check;
+    check.players = {"Ann", "Bob"};
+    EXPECT_EQ(AskResume(check), ResumeAnswer::WindowClosed);   // no answer came
+    std::string heading;
+    for (const auto& event : session.Events())
+        if (event.ends_with("\"A game was left unfinished.\"")) heading = event;
+    ASSERT_NE(heading, "");
+    const int column = std::stoi(heading.substr(std::string_view("console ").size()));
+    const double middle = column - 1 + 27 / 2.0;   // in cells from the screen's left
+    EXPECT_LE(std::abs(middle - 40.0), 0.5) << heading;
+    // The box's inside is the text window: screen column 11 + x, row 7 + y.
+    EXPECT_EQ(WhereY() + 7, 14);
+    EXPECT_EQ(WhereX() + 11, 16 + static_cast<int>(std::string_view("Resume this game? [Y]es/no").size()));
+}
+
+// Only a regular file is read as the unfinished journal: a link (to a file,
+// to a device, to nothing), a pipe, a folder or a file past a key script's
+// 64 MiB is put aside unread with one line, never followed, and the new
+// game's journal is a fresh regular file.
+TEST_F(WindowStart, OnlyARegularFileIsReadAsAJournal) {
+    fs::create_directories(State());
+    const fs::path outside = folder_ / "outside";
+    WriteFile(outside, "{# zabro 2.0}\n{# seed 3}\nAnn{Enter}");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> plant;
+        const char* says;
+    } cases[] = {
+        {"a link to a journal", [&](const fs::path& p) { fs::create_symlink(outside, p); }, "is a symbolic link"},
+        {"a link to a device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is a symbolic link"},
+        {"a link to nothing", [&](const fs::path& p) { fs::create_symlink(folder_ / "nowhere", p); }, "is a symbolic link"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "is a named pipe"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+        {"a file past 64 MiB", [](const fs::path& p) {
+             WriteFile(p, "{# zabro 2.0}\n{# seed 3}\n");
+             fs::resize_file(p, (std::uintmax_t{64} << 20) + 1);   // sparse: nothing is written
+         }, "is larger than 64 MiB"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant(State() / "unfinished-game");
+        const GameRun run = PlayWindow("xCy{Enter}");
+        const fs::path aside = State() / (n++ ? "damaged-game." + std::to_string(n - 1) : "damaged-game");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(aside))) << aside;
+        EXPECT_EQ(std::count(stderr_.begin(), stderr_.end(), '\n'), 1) << stderr_;
+        EXPECT_NE(stderr_.find(c.says), std::string::npos) << stderr_;
+        EXPECT_TRUE(Shows(run, "\"     Who are the players?\""));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(State() / "unfinished-game")));
+        EXPECT_NE(Text("unfinished-game").find("\nCy{Enter}"), std::string::npos);
+        fs::remove(State() / "unfinished-game");
+    }
+    EXPECT_EQ(ReadFile(outside), "{# zabro 2.0}\n{# seed 3}\nAnn{Enter}");
+    EXPECT_FALSE(fs::exists(folder_ / "nowhere"));
 }
 
 // A game whose last key ended it, but whose journal was not filed away (the
@@ -571,8 +724,10 @@ TEST_F(JournalCommands, ARecordedRunReplaysHeadlessAndAsAKeyScript) {
 // is said as bad usage, and the file stays as it is.
 TEST_F(JournalCommands, BadReplaysAndClashingOptionsAreBadUsage) {
     WriteFile(folder_ / "empty.journal", "");
-    WriteFile(folder_ / "cut.journal", "{# zabro 2.0}\n{# seed 1}\nAnn{Ent");
+    WriteFile(folder_ / "cut.journal", "{# zabro 2.0}\n{# seed 1}\n{Ent");
     WriteFile(folder_ / "old.journal", "{# zabro 1.0}\n{# seed 1}\nAnn{Enter}");
+    WriteFile(folder_ / "big.journal", "{# zabro 2.0}\n{# seed 1}\n");
+    fs::resize_file(folder_ / "big.journal", (std::uintmax_t{64} << 20) + 1);
     struct Case {
         std::string arguments;
         std::string says;
@@ -581,6 +736,9 @@ TEST_F(JournalCommands, BadReplaysAndClashingOptionsAreBadUsage) {
         {"--headless --replay cut.journal", "zabro: the journal 'cut.journal' is cut short\n"},
         {"--headless --replay old.journal", "zabro: the journal 'old.journal' was written by zabro 1.0, not by this zabro 2.0\n"},
         {"--headless --replay missing.journal", "zabro: the journal 'missing.journal' cannot be read: No such file or directory\n"},
+        {"--headless --replay big.journal", "zabro: the journal 'big.journal' is larger than 64 MiB\n"},
+        {"--headless --replay /dev/zero", "zabro: the journal '/dev/zero' is larger than 64 MiB\n"},
+        {"--headless --replay \"$(printf '\\033]0;x\\007.journal')\"", "zabro: the journal '\\x1B]0;x\\x07.journal' cannot be read: No such file or directory\n"},
         {"--headless --replay old.journal --keys-text x", "zabro: --replay plays its own keys: no --keys or --keys-text with it\n"},
         {"--headless --replay old.journal --seed 3", "zabro: --replay takes the seed and deck from its journal\n"},
         {"--headless --new", "zabro: --new is for the window, not --headless\n"},
@@ -593,8 +751,22 @@ TEST_F(JournalCommands, BadReplaysAndClashingOptionsAreBadUsage) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err, c.says + "Try 'zabro --help'.\n");
     }
-    EXPECT_EQ(ReadFile(folder_ / "cut.journal"), "{# zabro 2.0}\n{# seed 1}\nAnn{Ent");
+    EXPECT_EQ(ReadFile(folder_ / "cut.journal"), "{# zabro 2.0}\n{# seed 1}\n{Ent");
     EXPECT_FALSE(fs::exists(folder_ / "state"));
+}
+
+// A journal cut inside its last key replays its whole keys, then stops as a
+// key script that ran out; the file stays as it is.
+TEST_F(JournalCommands, AJournalCutInsideAKeyReplaysItsWholeKeys) {
+    const std::string cut = "{# zabro 2.0}\n{# seed 1}\nAnn{Enter}Bo{ahead}{Ent";
+    WriteFile(folder_ / "cut.journal", cut);
+    const Result replayed = Zabro("--headless --replay cut.journal --trace a.trace");
+    EXPECT_EQ(replayed.status, 3);
+    EXPECT_EQ(replayed.err, "zabro: the journal 'cut.journal' ends inside a key: that last key is lost\n");
+    EXPECT_EQ(Zabro("--headless --seed 1 --keys-text 'Ann{Enter}Bo' --trace b.trace").status, 3);
+    EXPECT_EQ(ReadFile(folder_ / "a.trace"), ReadFile(folder_ / "b.trace"));
+    EXPECT_TRUE(ReadFile(folder_ / "a.trace").ends_with(" stop\n"));
+    EXPECT_EQ(ReadFile(folder_ / "cut.journal"), cut);
 }
 
 }  // namespace

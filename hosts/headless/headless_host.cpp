@@ -16,7 +16,8 @@ namespace {
 // in fresh memory for every one.
 std::vector<std::pair<double, int>> spareTimeline;
 
-// Set by SIGTERM and SIGINT; the host looks at them whenever the game waits.
+// Set by SIGTERM, SIGINT and SIGHUP; the host looks at them whenever the
+// game waits, and once more when it ends its trace.
 volatile std::sig_atomic_t stopSignal = 0;
 volatile std::sig_atomic_t signalsSeen = 0;
 
@@ -26,7 +27,7 @@ void NoteSignal(int signal) {
 }
 
 void ReportWriteFailure(const OutputFile& file, const std::string& reason) {
-    std::fprintf(stderr, "zabro: cannot write '%s': %s\n", file.Path().c_str(), reason.c_str());
+    std::fprintf(stderr, "zabro: cannot write '%s': %s\n", ShownPath(file.Path()).c_str(), reason.c_str());
 }
 
 }  // namespace
@@ -35,14 +36,15 @@ void StopRunsOnSignals() {
     struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    // Blocked, they would never stop anything; one already pending stops the
-    // run at its first wait.
+    // A closed terminal (SIGHUP) stops the run as a SIGTERM does.
     sigset_t stops;
     sigemptyset(&stops);
-    sigaddset(&stops, SIGTERM);
-    sigaddset(&stops, SIGINT);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&stops, signal);
+    }
+    // Blocked, they would never stop anything; one already pending stops the
+    // run at its first wait.
     sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
@@ -82,7 +84,7 @@ HeadlessHost::~HeadlessHost() {
     }
 }
 
-void HeadlessHost::WriteTraceLine(double t, const std::string& line) {
+void HeadlessHost::WriteTraceLine(double t, const std::string& line, bool toReader) {
     char time[32];
     std::size_t length = FormatTimeTo(time, t);
     time[length++] = ' ';
@@ -91,7 +93,7 @@ void HeadlessHost::WriteTraceLine(double t, const std::string& line) {
         options_.trace->Write(line);
         options_.trace->Write("\n");
     }
-    if (options_.traceLine) options_.traceLine(std::string(time, length) + line);
+    if (toReader && options_.traceLine) options_.traceLine(std::string(time, length) + line);
 }
 
 // A stop asked for by a signal ends the run on the spot, the way a script
@@ -100,8 +102,17 @@ void HeadlessHost::CheckForSignal() {
     if (stopSignal == 0 || stopped_) return;
     signal_ = stopSignal;
     stopped_ = true;
-    TraceEvent("exit " + std::to_string(SignalStatusBase + signal_));
+    EndTrace("exit " + std::to_string(SignalStatusBase + signal_));
     throw ScriptExhausted{};
+}
+
+// The trace's last line is told to the test's reader at once, but written to
+// the file only when every other output is done: a signal meanwhile still
+// changes it, so that the file and the exit status always agree.
+void HeadlessHost::EndTrace(const std::string& line) {
+    end_ = line;
+    endAt_ = CurrentHost().Now();   // the game's clock, as every trace line has it
+    if (options_.traceLine) options_.traceLine(FormatTime(endAt_) + " " + line);
 }
 
 void HeadlessHost::SleepUntil(double deadline) {
@@ -113,7 +124,7 @@ void HeadlessHost::PressNextKey() {
     CheckForSignal();
     if (keys_.Empty()) {
         stopped_ = true;
-        TraceEvent("stop");
+        EndTrace("stop");
         throw ScriptExhausted{};
     }
     keys_.Press();
@@ -162,9 +173,10 @@ void HeadlessHost::Finish(int status) {
     if (finished_) return;
     finished_ = true;
     const int signalsBefore = signalsSeen;
-    if (!stopped_) TraceEvent("exit " + std::to_string(status));
-    // The small outputs first, so that a stop during the long audio keeps them.
-    Complete(options_.trace);
+    if (!stopped_) EndTrace("exit " + std::to_string(status));
+    // The small outputs first, so that a stop during the long audio keeps
+    // them; the trace last, ending as the run did, or with the signal that
+    // came while the outputs were written (and stopped the audio).
     if (options_.state) {
         std::string json = options_.stateJson ? options_.stateJson() : "{}";
         json += '\n';
@@ -179,6 +191,15 @@ void HeadlessHost::Finish(int status) {
         Complete(options_.screenshot, reason);
     }
     if (options_.audio) WriteAudio(signalsBefore);
+    // From here on the status is settled: a later signal changes nothing.
+    if (const int signal = stopSignal; signal != 0 && signal_ == 0) {
+        signal_ = signal;
+        end_ = "exit " + std::to_string(SignalStatusBase + signal_);
+    }
+    if (options_.trace) {
+        WriteTraceLine(endAt_, end_, false);
+        Complete(options_.trace);
+    }
 }
 
 void HeadlessHost::Complete(std::unique_ptr<OutputFile>& file, const std::string& reason) {
@@ -209,7 +230,6 @@ void HeadlessHost::WriteAudio(int signalsBefore) {
         return true;
     });
     if (signalsSeen != signalsBefore) {
-        signal_ = stopSignal;
         Complete(options_.audio, "stopped by a signal");
         return;
     }

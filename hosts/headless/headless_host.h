@@ -41,8 +41,10 @@ struct HeadlessOptions {
     std::function<void(const std::string& line)> traceLine;
 };
 
-// From now on SIGTERM and SIGINT stop a headless run where it is: the outputs
-// are written with what the run has, and the status is the signal's.
+// From now on SIGTERM, SIGINT and SIGHUP stop a headless run where it is: the
+// outputs are written with what the run has, and the status is the signal's
+// (also when it comes while they are written: the trace, written last, says
+// so).
 void StopRunsOnSignals();
 
 class HeadlessHost final : public Host {
@@ -62,9 +64,10 @@ public:
     void SpeakerOff(double at) override;
     void ScreenChanged() override {}
     void RealTimeOfDay(int& h, int& m, int& s, int& hund) override;
-    // Ends the trace with "exit N" (unless the script ran out, which traced
-    // "stop"), then writes the outputs, the small ones first and the audio
-    // last; an output that cannot be written is reported on standard error.
+    // Writes the outputs, the small ones first, then the audio, then the
+    // trace, which ends with "exit N" or "stop" as the run did, or with the
+    // signal that stopped it meanwhile; an output that cannot be written is
+    // reported on standard error.
     void Finish(int status) override;
     // The status the program ends with, given the one the game ended with.
     int ExitStatus(int gameStatus) const;
@@ -76,7 +79,8 @@ private:
     void PressNextKey();
     void CheckForSignal();
     void RecordSpeaker(double at, int hz);
-    void WriteTraceLine(double t, const std::string& line);
+    void WriteTraceLine(double t, const std::string& line, bool toReader = true);
+    void EndTrace(const std::string& line);
     void Complete(std::unique_ptr<OutputFile>& file, const std::string& reason = {});
     void WriteAudio(int signalsBefore);
 
@@ -88,6 +92,8 @@ private:
     bool finished_ = false;
     bool outputFailed_ = false;
     int signal_ = 0;   // the signal that stopped the run, 0 for none
+    std::string end_;  // the trace's last line, "stop" or "exit N", and its time
+    double endAt_ = 0;
     std::vector<std::pair<double, int>> speaker_;
     double startOfDayMs_ = -1;   // the real time of day when the run began, once asked
 };

@@ -25,11 +25,16 @@ public:
     // the text as they are needed: a script may hold far more keys than the
     // game reads.
     explicit KeyFeed(ScriptText checkedScript)
-        : text_(std::make_unique<ScriptText>(std::move(checkedScript))), reader_(text_->View()) {
+        : owned_(std::make_unique<ScriptText>(std::move(checkedScript))), text_(owned_.get()), reader_(text_->View()) {
         Refill();
         Start();
     }
     explicit KeyFeed(std::string checkedScript) : KeyFeed(ScriptText(std::move(checkedScript))) {}
+    // The same with a script kept elsewhere, which must outlive the feed.
+    explicit KeyFeed(const ScriptText* checkedScript) : text_(checkedScript), reader_(text_->View()) {
+        Refill();
+        Start();
+    }
 
     bool Empty() const { return next_ >= keys_.size(); }
     // Presses the next key (Ctrl-Break ends the program); one must be left.
@@ -71,12 +76,14 @@ private:
         keys_.clear();
         next_ = 0;
         while (keys_.empty() && !reader_.Done()) reader_.Read(keys_, Slice);
+        text_->Forget(reader_.Position());   // a long script is not kept in memory behind the game
     }
 
     std::vector<ScriptKey> keys_;
     std::size_t next_ = 0;
     int idlePolls_ = 0;
-    std::unique_ptr<ScriptText> text_;   // stays in place when the feed moves
+    std::unique_ptr<ScriptText> owned_;   // stays in place when the feed moves
+    const ScriptText* text_ = nullptr;
     KeyScriptReader reader_{std::string_view()};
 };
 

@@ -1,9 +1,15 @@
 // Key script parsing.
 #include "hosts/headless/key_script.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <type_traits>
 #include <utility>
@@ -65,45 +71,65 @@ long DecodeUtf8(std::string_view text, std::size_t& i) {
 
 KeyScriptReader::KeyScriptReader(std::string_view text) : text_(text) {
     // Some editors begin a UTF-8 file with a byte-order mark; it is no key.
-    if (text_.starts_with("\xEF\xBB\xBF")) i_ = 3;
+    if (text_.starts_with("\xEF\xBB\xBF")) i_ = wholeEnd_ = 3;
 }
 
 namespace {
 
 bool Plain(char c) { return c >= ' ' && c <= '~' && c != '{'; }
 
-// Where the keys go: kept, up to a number, or only checked.
+// True when `rest` is the start of a UTF-8 character whose last bytes are
+// missing, as the end of a file cut off while being written may hold.
+bool CutOffCharacter(std::string_view rest) {
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || rest.size() >= length) return false;
+    for (std::size_t k = 1; k < rest.size(); ++k)
+        if ((static_cast<unsigned char>(rest[k]) & 0xC0) != 0x80) return false;
+    return true;
+}
+
+// Where the keys go: kept, up to a number, or only checked (and counted).
 struct KeptKeys {
     std::vector<ScriptKey>& keys;
     std::size_t until;
+    static constexpr bool Kept = true;
     bool Full() const { return keys.size() >= until; }
     void Add(const ScriptKey& key) { keys.push_back(key); }
 };
 struct CheckedKeys {
+    std::size_t count = 0;
+    static constexpr bool Kept = false;
     bool Full() const { return false; }
-    void Add(const ScriptKey&) {}
+    void Add(const ScriptKey&) { ++count; }
 };
 
 }  // namespace
 
-// The keys of text from i on into `sink`; returns what is wrong, or "".
+// The keys of text from i on, up to about `end`, into `sink`; returns what
+// is wrong, or "".
 template <class Sink>
-std::string KeyScriptReader::Scan(Sink& sink) {
+std::string KeyScriptReader::Scan(Sink& sink, std::size_t end) {
     const std::string_view text = text_;
     std::size_t i = i_;
     std::string error;
-    while (i < text.size() && !sink.Full()) {
+    bool cutOff = false;   // the mistake is only that the text stops
+    while (i < text.size() && i < end && !sink.Full()) {
         char c = text[i];
         if (c == '\n' || c == '\r') {   // line ends only lay the script out
             ++i;
+            if (!ahead_) wholeEnd_ = i;
             continue;
         }
         ScriptKey key;
         if (Plain(c)) {   // most of a script: a plain character
-            if constexpr (std::is_same_v<Sink, CheckedKeys>) {
+            if constexpr (!Sink::Kept) {
                 // Only checked: a run of them is passed over at once.
+                const std::size_t from = i;
                 while (++i < text.size() && Plain(text[i])) {}
+                sink.count += i - from;
                 ahead_ = false;
+                wholeEnd_ = i;
                 continue;
             }
             key.key.ch = c;
@@ -115,11 +141,15 @@ std::string KeyScriptReader::Scan(Sink& sink) {
             std::size_t close = text.find('}', i);
             if (close == std::string_view::npos) {
                 error = "'{' without a closing '}'";
+                cutOff = true;
                 break;
             }
             std::string_view name = text.substr(i + 1, close - i - 1);
             i = close + 1;
-            if (name.starts_with('#')) continue;   // a remark
+            if (name.starts_with('#')) {   // a remark
+                if (!ahead_) wholeEnd_ = i;
+                continue;
+            }
             if (name == "ahead") {
                 if (ahead_) {
                     error = "{ahead} twice before one key";
@@ -147,6 +177,7 @@ std::string KeyScriptReader::Scan(Sink& sink) {
             long code = DecodeUtf8(text, i);
             if (code < 0) {
                 error = "not valid UTF-8";
+                cutOff = CutOffCharacter(text.substr(i));
                 break;
             }
             // A character types its byte of the PC character set, as a key
@@ -163,21 +194,36 @@ std::string KeyScriptReader::Scan(Sink& sink) {
         key.ahead = ahead_;
         ahead_ = false;
         sink.Add(key);
+        wholeEnd_ = i;
     }
     i_ = i;
-    if (error.empty() && Done() && ahead_) error = "{ahead} at the end, with no key after it";
-    if (!error.empty()) i_ = text.size();   // nothing more is read after a mistake
+    if (error.empty() && Done() && ahead_) {
+        error = "{ahead} at the end, with no key after it";
+        cutOff = true;
+    }
+    if (!error.empty()) Failed(cutOff);
     return error;
+}
+
+void KeyScriptReader::Failed(bool cutOff) {
+    // A file cut off while being written ends inside its last key: what
+    // follows the last whole key is that key's start and nothing more.
+    constexpr std::size_t LongestCutKey = 32;   // "{ahead}{Backspace}" and more
+    const std::string_view tail = text_.substr(wholeEnd_);
+    endsInsideAKey_ = cutOff && tail.size() <= LongestCutKey && tail.find_first_of("\r\n") == std::string_view::npos;
+    i_ = text_.size();   // nothing more is read after a mistake
 }
 
 std::string KeyScriptReader::Read(std::vector<ScriptKey>& keys, std::size_t most) {
     KeptKeys sink{keys, keys.size() + most < keys.size() ? SIZE_MAX : keys.size() + most};
-    return Scan(sink);
+    return Scan(sink, SIZE_MAX);
 }
 
-std::string KeyScriptReader::Check() {
+std::string KeyScriptReader::Check(std::size_t* counted, std::size_t bytes) {
     CheckedKeys sink;
-    return Scan(sink);
+    std::string error = Scan(sink, i_ + std::min(bytes, SIZE_MAX - i_));
+    if (counted) *counted += sink.count;
+    return error;
 }
 
 std::string ParseKeyScript(std::string_view text, std::vector<ScriptKey>& keys) {
@@ -197,25 +243,86 @@ ScriptText& ScriptText::operator=(ScriptText&& other) noexcept {
     held_ = std::move(other.held_);
     mapped_ = std::exchange(other.mapped_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    mappedSize_ = std::exchange(other.mappedSize_, 0);
+    forgotten_ = std::exchange(other.forgotten_, 0);
     return *this;
 }
 
-bool ScriptText::Map(int fd, std::size_t size) {
-    // Mapped whole at once: the whole script is checked before the game
-    // starts.
-    void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+bool ScriptText::Map(int fd, std::size_t size, bool whole) {
+    // Mapped whole at once when the whole script is checked before the game
+    // starts; else page by page as it is read.
+    void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | (whole ? MAP_POPULATE : 0), fd, 0);
     if (at == MAP_FAILED) return false;
+    if (!whole) madvise(at, size, MADV_SEQUENTIAL);
     Unmap();
     held_.clear();
     mapped_ = static_cast<const char*>(at);
-    size_ = size;
+    size_ = mappedSize_ = size;
     return true;
 }
 
+void ScriptText::Shorten(std::size_t size) {
+    if (mapped_) size_ = std::min(size_, size);
+    else if (size < held_.size()) held_.resize(size);
+}
+
+void ScriptText::Forget(std::size_t position) const {
+    // Let go of in large steps: each is a system call.
+    constexpr std::size_t Step = std::size_t{1} << 20;
+    if (position < forgotten_) forgotten_ = 0;   // read through again from the start
+    if (!mapped_ || position < forgotten_ + Step) return;
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t upTo = std::min(position, mappedSize_) / page * page;
+    // A private mapping never written to reads the file again where it is
+    // touched after this.
+    if (upTo > forgotten_ && madvise(const_cast<char*>(mapped_) + forgotten_, upTo - forgotten_, MADV_DONTNEED) == 0)
+        forgotten_ = upTo;
+}
+
 void ScriptText::Unmap() {
-    if (mapped_) munmap(const_cast<char*>(mapped_), size_);
+    if (mapped_) munmap(const_cast<char*>(mapped_), mappedSize_);
     mapped_ = nullptr;
-    size_ = 0;
+    size_ = mappedSize_ = 0;
+    forgotten_ = 0;
+}
+
+std::string ReadScriptFrom(int fd, ScriptText& script, bool whole) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return std::strerror(errno);
+    if (S_ISREG(info.st_mode)) {
+        // Its size is known: a larger file is not read at all.
+        if (static_cast<std::uint64_t>(info.st_size) > LargestKeyScript) return std::string(ScriptTooLarge);
+        if (info.st_size > 0 && script.Map(fd, static_cast<std::size_t>(info.st_size), whole)) return {};
+    }
+    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    // Anything else (a pipe, a device) is read, no further than the limit.
+    std::string text;
+    if (S_ISREG(info.st_mode)) text.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    constexpr std::size_t Chunk = std::size_t{1} << 16;
+    for (;;) {
+        const std::size_t at = text.size();
+        text.resize(at + std::max(Chunk, text.capacity() - at));
+        const ssize_t got = ::read(fd, text.data() + at, text.size() - at);
+        if (got < 0 && errno == EINTR) {
+            text.resize(at);
+            continue;
+        }
+        if (got < 0) return std::strerror(errno);
+        text.resize(at + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        if (text.size() > LargestKeyScript) return std::string(ScriptTooLarge);
+    }
+    script = ScriptText(std::move(text));
+    return {};
+}
+
+std::string ReadScriptFile(const std::string& path, ScriptText& script, bool whole) {
+    if (path == "-") return ReadScriptFrom(STDIN_FILENO, script, whole);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    std::string wrong = ReadScriptFrom(fd, script, whole);
+    ::close(fd);
+    return wrong;
 }
 
 std::string FormatScriptKey(const ScriptKey& key) {

@@ -4,12 +4,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/host.h"
 
 namespace platform::headless {
 namespace {
@@ -88,6 +93,52 @@ bool ReplaceWith(const std::string& temporary, const std::string& target) {
 #endif
 }
 
+// A file with no name yet in the folder (O_TMPFILE), for an output that
+// takes its name only when complete: whatever stops the program before
+// then, even a SIGKILL, leaves nothing behind. -1 where the file system or
+// the system cannot do it (the caller then names a temporary file).
+int OpenUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+    // The name is given through /proc/self/fd, which must be there.
+    if (::access("/proc/self/fd", X_OK) != 0) return -1;
+    return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file open at fd a fresh name beside `target`; "" when it
+// cannot (errno set).
+std::string NameUnnamed(int fd, const std::string& target) {
+    static unsigned counter = 0;
+    const std::string from = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = Folder(target) + "/." + BaseName(target) + "." + std::to_string(getpid()) + "-" +
+                                 std::to_string(++counter);
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// Holds off every signal that can be held off, while a temporary name
+// exists: it is renamed away before any handler runs.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
 mode_t CreationMode() {
     mode_t mask = umask(0);
     umask(mask);
@@ -115,12 +166,16 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, std::strin
         file->fd_ = ::open(real.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(info.st_mode) ? O_APPEND : 0));
     } else {
         file->target_ = real;
-        std::string pattern = Folder(real) + "/." + BaseName(real) + ".XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        file->fd_ = mkostemp(name.data(), O_CLOEXEC);
+        file->fd_ = OpenUnnamed(Folder(real));
+        file->unnamed_ = file->fd_ >= 0;
+        if (!file->unnamed_) {
+            std::string pattern = Folder(real) + "/." + BaseName(real) + ".XXXXXX";
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            file->fd_ = mkostemp(name.data(), O_CLOEXEC);
+            if (file->fd_ >= 0) file->temporary_ = name.data();
+        }
         if (file->fd_ >= 0) {
-            file->temporary_ = name.data();
             // The new file gets the old one's permissions, or the usual ones.
             if (fchmod(file->fd_, exists ? info.st_mode & 07777 : CreationMode()) != 0) {
                 int saved = errno;
@@ -130,7 +185,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, std::strin
         }
     }
     if (file->fd_ < 0) {
-        error = "cannot create '" + path + "': " + std::strerror(errno);
+        error = "cannot create '" + ShownPath(path) + "': " + std::strerror(errno);
         return nullptr;
     }
     file->buffer_.reserve(BufferSize);
@@ -160,6 +215,17 @@ void OutputFile::Flush() {
 bool OutputFile::Commit() {
     if (fd_ < 0) return false;
     Flush();
+    std::optional<SignalsHeld> held;
+    if (unnamed_ && !failed_) {
+        // Named only now, and renamed into place before a signal can stop
+        // the program in between.
+        held.emplace();
+        temporary_ = NameUnnamed(fd_, target_);
+        if (temporary_.empty()) {
+            failed_ = true;
+            error_ = errno;
+        }
+    }
     if (::close(fd_) != 0 && !failed_) {
         failed_ = true;
         error_ = errno;

@@ -1,7 +1,8 @@
 // One output file of a headless run (trace, screenshot, audio, state).
 //
 // A regular file, or a name not there yet, is written to a temporary file
-// beside it and renamed into place only when complete, so the name asked for
+// beside it (one without a name until then, where the file system allows)
+// and renamed into place only when complete, so the name asked for
 // holds either the old file or the whole new one, never half of it. Anything
 // else (a device such as /dev/null, a FIFO, whatever /dev/stdout leads to) is
 // written in place and never removed, renamed over or replaced. Writes are
@@ -45,7 +46,8 @@ private:
 
     std::string path_;        // as given
     std::string target_;      // the regular file a temporary file replaces, or ""
-    std::string temporary_;   // "" when written in place
+    std::string temporary_;   // the temporary file's name; "" when written in place or unnamed
+    bool unnamed_ = false;    // a file without a name until Commit gives it one
     int fd_ = -1;
     bool failed_ = false;
     int error_ = 0;

@@ -109,10 +109,11 @@ void SaveScreenshots(std::span<const std::uint8_t> indices) {
     const std::string first = name + ".png", second = name + "-4x3.png";
     if (WriteRgbPng(first, exact, PictureWidth, PictureHeight) &&
         WriteRgbPng(second, MonitorPicture(indices), MonitorWidth, MonitorHeight)) {
-        std::fprintf(stderr, "zabro: screenshot saved as %s and %s\n", first.c_str(), second.c_str());
+        std::fprintf(stderr, "zabro: screenshot saved as %s and %s\n", ShownPath(first).c_str(),
+                     ShownPath(second).c_str());
     } else {
         std::fprintf(stderr, "zabro: cannot save a screenshot in %s: %s\n",
-                     name.substr(0, name.rfind('/')).c_str(), std::strerror(errno));
+                     ShownPath(name.substr(0, name.rfind('/'))).c_str(), std::strerror(errno));
     }
 }
 

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host.h"
+
 namespace platform::sdl {
 namespace {
 
@@ -116,7 +118,7 @@ WindowSettings LoadSettings(const std::string& path) {
     if (!file) {
         if (errno != ENOENT)
             std::fprintf(stderr, "zabro: cannot read %s (%s); using the usual window\n",
-                         path.c_str(), std::strerror(errno));
+                         ShownPath(path).c_str(), std::strerror(errno));
         return {};
     }
     std::string text;
@@ -135,7 +137,7 @@ WindowSettings LoadSettings(const std::string& path) {
     }
     if (!settings) {
         std::fprintf(stderr, "zabro: ignoring %s (%s); it is written afresh at the end\n",
-                     path.c_str(), problem.c_str());
+                     ShownPath(path).c_str(), problem.c_str());
         return {};
     }
     return *settings;
@@ -154,7 +156,7 @@ bool SaveSettings(const std::string& path, const WindowSettings& settings) {
         if (!ok) std::remove(temporary.c_str());
     }
     if (!ok)
-        std::fprintf(stderr, "zabro: cannot save the window settings in %s: %s\n", path.c_str(),
+        std::fprintf(stderr, "zabro: cannot save the window settings in %s: %s\n", ShownPath(path).c_str(),
                      std::strerror(errno));
     return ok;
 }
