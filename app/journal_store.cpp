@@ -162,9 +162,14 @@ std::string JournalStore::MoveAside() {
     for (int n = 0; n < 10000; ++n) {
         std::string target = folder_ + "/damaged-game";
         if (n > 0) target += '.' + std::to_string(n);
+#ifdef RENAME_NOREPLACE
         if (::renameat2(AT_FDCWD, Unfinished().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
             return target;
-        if (errno == EINVAL || errno == ENOSYS) {   // a file system without it: a hard link
+        const bool linkInstead = errno == EINVAL || errno == ENOSYS;   // a file system without it
+#else
+        const bool linkInstead = true;
+#endif
+        if (linkInstead) {   // a hard link, which never replaces a file either
             if (::linkat(AT_FDCWD, Unfinished().c_str(), AT_FDCWD, target.c_str(), 0) == 0) {
                 ::unlink(Unfinished().c_str());
                 return target;

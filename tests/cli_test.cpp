@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -350,12 +351,12 @@ TEST_F(Cli, OneFileForTwoOutputsOrForAnOutputAndTheKeysIsRefused) {
     EXPECT_EQ(shared.status, 0) << shared.err;
 }
 
-// A SIGTERM or SIGINT stops a run where it is: the outputs are written with
+// A SIGTERM, SIGINT or SIGHUP stops a run where it is: the outputs are written with
 // what the run has, the trace ends with the signal's status, and so does the
 // program. The signal is made pending before the program starts (blocked
 // then), so the stop comes at its first wait, every time.
 TEST_F(Cli, ASignalStopsTheRunWithItsOutputsWritten) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         pid_t child = fork();
@@ -382,5 +383,75 @@ TEST_F(Cli, ASignalStopsTheRunWithItsOutputsWritten) {
         EXPECT_EQ(trace.back(), "0 exit " + std::to_string(status));
         EXPECT_EQ(ReadFile(dir_ / "s.json"), "{\"numberOfPlayers\": 0, \"players\": []}\n");
         EXPECT_EQ(ReadFile(dir_ / "a.wav").substr(0, 4), "RIFF");
+    }
+}
+
+// A signal stops a run whether it comes during the game (the run held up
+// writing its trace into a pipe not read yet) or while the outputs are
+// written (held up writing its audio so): the trace ends with the signal's
+// status as the program does, and no signal, not even a SIGKILL, leaves a
+// temporary file beside the outputs.
+TEST_F(Cli, ASignalAtAnyMomentIsWhatTheTraceSays) {
+    // 23 s of play (2 MB of WAV), then keys a prompt refuses: 380 kB of trace.
+    std::string keys = "Ann{Enter}Bob{Enter}{Enter}xyy";
+    for (int turn = 0; turn < 400; ++turn) keys += "x1";
+    for (const std::string held : {"audio", "trace"}) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+            SCOPED_TRACE(held + " held up, signal " + std::to_string(signal));
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            for (const char* name : {"audio", "trace"}) std::ofstream(dir_ / name) << "an older file\n";
+            fs::remove(dir_ / held);
+            ASSERT_EQ(mkfifo((dir_ / held).c_str(), 0600), 0);
+            // Open already, so that the program's open does not wait for it.
+            const int reader = open((dir_ / held).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (chdir(dir_.c_str()) != 0) _exit(126);
+                const char* argv[] = {ZABRO_EXECUTABLE, "--headless", "--seed", "1", "--keys-text", keys.c_str(),
+                                      "--trace", "trace", "--state-out", "state", "--audio", "audio", nullptr};
+                execv(ZABRO_EXECUTABLE, const_cast<char**>(argv));
+                _exit(127);
+            }
+            // Waits (at most 20 s a time) for what comes through the pipe:
+            // once something has, the program is held up with the pipe full.
+            std::string got;
+            auto readSome = [&] {
+                pollfd ready{reader, POLLIN, 0};
+                char buffer[1 << 16];
+                const ssize_t n = poll(&ready, 1, 20000) == 1 ? read(reader, buffer, sizeof buffer) : -1;
+                if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+                return n > 0;
+            };
+            const bool came = readSome();
+            kill(child, signal);
+            if (came) {
+                while (readSome()) {}   // until the program closes it
+            }
+            close(reader);
+            int raw = 0;
+            ASSERT_EQ(waitpid(child, &raw, 0), child);
+            ASSERT_TRUE(came) << "nothing came through the pipe";
+            const std::string trace = held == "trace" ? got : ReadFile(dir_ / "trace");
+            if (signal == SIGKILL) {
+                EXPECT_TRUE(WIFSIGNALED(raw));
+            } else {
+                ASSERT_TRUE(WIFEXITED(raw));
+                EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+                const std::vector<std::string> lines = Lines(trace);
+                ASSERT_FALSE(lines.empty());
+                EXPECT_EQ(lines.back().substr(lines.back().find(' ') + 1), "exit " + std::to_string(128 + signal));
+            }
+            std::vector<std::string> left;
+            for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+            std::sort(left.begin(), left.end());
+            const std::vector<std::string> outputs = {"audio", "state", "trace"};
+            if (signal != SIGKILL) {
+                EXPECT_EQ(left, outputs);
+            }
+            for (const auto& name : left) EXPECT_NE(name[0], '.') << "a temporary file is left: " << name;
+        }
     }
 }
