@@ -266,8 +266,8 @@ for its settings.
 Outputs are written whole or not at all: each goes to a temporary file
 beside the name given and takes that name only when complete (a device or
 FIFO is written in place). Two outputs, or an output and the key file, may
-not name the same file. SIGTERM or SIGINT stops a headless run; the outputs
-are written with what it has.
+not name the same file. SIGTERM, SIGINT or SIGHUP stops a headless run; the
+outputs are written with what it has, the trace last.
 
 Journals of window games are kept in $XDG_STATE_HOME/zabro (else
 ~/.local/state/zabro): unfinished-game, last-game, abandoned-game.
@@ -275,7 +275,7 @@ Journals of window games are kept in $XDG_STATE_HOME/zabro (else
 Exit status: 0 at every normal end, 2 bad usage, 3 the key script ran out
 (headless), 4 an output (or the text of --help or --version) could not be
 written completely, or a WAV would pass 4 GiB, 128+N the run was stopped by
-signal N (130 SIGINT, 143 SIGTERM), otherwise the number of the run-time
-error.
+signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM), otherwise the number of the
+run-time error.
 )";
 }

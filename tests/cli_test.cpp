@@ -351,10 +351,10 @@ TEST_F(Cli, OneFileForTwoOutputsOrForAnOutputAndTheKeysIsRefused) {
     EXPECT_EQ(shared.status, 0) << shared.err;
 }
 
-// A SIGTERM, SIGINT or SIGHUP stops a run where it is: the outputs are written with
-// what the run has, the trace ends with the signal's status, and so does the
-// program. The signal is made pending before the program starts (blocked
-// then), so the stop comes at its first wait, every time.
+// A SIGTERM, SIGINT or SIGHUP stops a run where it is: the outputs are
+// written with what the run has, the trace ends with the signal's status, and
+// so does the program. The signal is made pending before the program starts
+// (blocked then), so the stop comes at its first wait, every time.
 TEST_F(Cli, ASignalStopsTheRunWithItsOutputsWritten) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         fs::remove_all(dir_);
