@@ -120,9 +120,6 @@ int main(int argc, char** argv) {
         return BadUsageExit(error);
     if (line.help) return PrintText(UsageText());
     if (line.version) return PrintText(std::string("zabro ") + ProgramVersion + "\n");
-    // A headless run is stopped by a signal from here on, with its outputs
-    // written: none is half made when one comes.
-    if (line.headless) platform::headless::StopRunsOnSignals();
     std::optional<Journal> replay;
     if (!line.replayPath.empty()) {
         replay.emplace();
@@ -144,6 +141,10 @@ int main(int argc, char** argv) {
     }
     platform::headless::HeadlessOptions outputs;
     if (std::string error = OpenOutputFiles(line, outputs); !error.empty()) return BadUsageExit(error);
+    // A headless run is stopped by a signal from here on, with its outputs
+    // written. (Until now a signal ends the program as usual: waiting for a
+    // pipe's other end, say. The outputs have no names yet to leave behind.)
+    if (line.headless) platform::headless::StopRunsOnSignals();
 
     platform::ResetRuntime();
     platform::ConfigureRandom({line.seed, line.deck});
