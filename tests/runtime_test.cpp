@@ -192,6 +192,29 @@ struct HostScope {
 
 }  // namespace
 
+// Outside input a message quotes (a journal's bytes, a file name) reaches a
+// terminal harmless: control codes and bytes that are not UTF-8 escaped,
+// characters kept whole, and a long text cut between characters.
+TEST(Messages, OutsideInputIsShownEscapedAndCutShort) {
+    const std::string thirtyNine(39, 'a');
+    struct Case {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"Ann, \xC3\xA9t\xC3\xA9 \xE2\x94\x80", "Ann, \xC3\xA9t\xC3\xA9 \xE2\x94\x80"},   // UTF-8 stays
+        {"\x1B]0;title\x07", "\\x1B]0;title\\x07"},                          // a terminal's title
+        {"a\nb\rc\td\x7F", "a\\x0Ab\\x0Dc\\x09d\\x7F"},
+        {"\xC2\x9B" "2J", "\\u009B2J"},                                         // the 8-bit CSI
+        {"\x9B" "2J\xFF", "\\x9B2J\\xFF"},                                     // bytes, not UTF-8
+        {"\xE2\x94", "\\xE2\\x94"},                                             // a character cut off
+        {"\xC0\xAF\xED\xA0\x80", "\\xC0\\xAF\\xED\\xA0\\x80"},                 // overlong, a surrogate
+        {std::string(41, 'a'), std::string(40, 'a').append("...")},
+        {thirtyNine + "\xC3\xA9" + "b", thirtyNine + "\xC3\xA9..."},            // cut after the whole é
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::ShownToken(c.text), c.shown) << c.text;
+    EXPECT_EQ(platform::ShownPath(std::string(300, 'p')), std::string(300, 'p'));
+}
+
 TEST(Clock, ManyShortWaitsAddUpExactly) {
     Session session("");
     for (int i = 0; i < 500; ++i) Delay(7);
