@@ -503,7 +503,7 @@ TEST_F(WindowStart, ABadJournalIsPutAsideAndANewGameStarts) {
         {"cut in its header", "{# zabro 2.0}\n{# se", "is cut short"},
         {"damaged before its last line", header + "Ann{Ent\nBob{Enter}", "is damaged"},
         {"corrupted", header + "Ann{Enter}{Bogus}", "is damaged"},
-        {"escape sequences", "{# zabro 2.0}\n{# seed \x1B]0;owned\x07}\nAnn", "bad seed '\\x1B]0;owned"},
+        {"escape sequences", "{# zabro 2.0}\n{# seed \x1B]0;owned\x07}\nAnn", "'\\x1B]0;owned\\x07'"},
         {"another version", "{# zabro 1.9}\n{# seed 3}\nAnn{Enter}", "was written by zabro 1.9"},
         {"keys ending the game", header + "{Esc}{ahead}=Ann", "ends the game before its last key"},
         {"keys the game never reads", header + "Ann{Enter}Bob{Enter}{Enter}{ahead}qx", "never read"},
