@@ -755,6 +755,26 @@ TEST_F(JournalCommands, BadReplaysAndClashingOptionsAreBadUsage) {
     EXPECT_FALSE(fs::exists(folder_ / "state"));
 }
 
+// A journal is read as the game reads its keys, never held whole: one of
+// three million keys (sound toggles at a draw) replays within 16 MiB of data
+// memory, which its keys alone, held, would pass several times over.
+TEST_F(JournalCommands, AJournalOfMillionsOfKeysIsNeverHeldWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory does not fit the limit";
+#endif
+    std::string keys = "Ann{Enter}Bob{Enter}{Enter}xyy";
+    keys.reserve(keys.size() + 3000000 * 4 + 1);
+    for (int i = 0; i < 3000000; ++i) keys += "{F1}";
+    WriteFile(folder_ / "long.journal", "{# zabro 2.0}\n{# seed 5}\n" + keys + "x");
+    keys.clear();
+    const std::string command = "cd '" + folder_.string() + "' && ulimit -d 16384 && '" + ZABRO_EXECUTABLE +
+                                "' --headless --replay long.journal --state-out s.json >/dev/null 2>.err";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << ReadFile(folder_ / ".err");
+    EXPECT_EQ(WEXITSTATUS(raw), 3) << ReadFile(folder_ / ".err");
+    EXPECT_NE(ReadFile(folder_ / "s.json").find("\"cardsDrawn\": 1,"), std::string::npos) << ReadFile(folder_ / "s.json");
+}
+
 // A journal cut inside its last key replays its whole keys, then stops as a
 // key script that ran out; the file stays as it is.
 TEST_F(JournalCommands, AJournalCutInsideAKeyReplaysItsWholeKeys) {
