@@ -25,10 +25,11 @@ using server::Answer;
 struct Snapshot {
     std::map<std::string, double> info;
     double streamBytes = 0;
+    double tableBytes = 0;   // the settings and seats
     double aofBytes = 0;
 };
 
-Snapshot Take(LocalRedis& redis, const std::string& logKey) {
+Snapshot Take(LocalRedis& redis, const std::string& logKey, const std::string& tableKey) {
     Snapshot s;
     redisContext* c = redis.Connect();
     auto* reply = static_cast<redisReply*>(redisCommand(c, "INFO all"));
@@ -46,9 +47,11 @@ Snapshot Take(LocalRedis& redis, const std::string& logKey) {
         else
             s.info[name] = std::atof(value.c_str());
     }
-    reply = static_cast<redisReply*>(redisCommand(c, "MEMORY USAGE %s SAMPLES 0", logKey.c_str()));
-    if (reply && reply->type == REDIS_REPLY_INTEGER) s.streamBytes = static_cast<double>(reply->integer);
-    if (reply) freeReplyObject(reply);
+    for (auto [key, bytes] : {std::pair{logKey, &s.streamBytes}, std::pair{tableKey, &s.tableBytes}}) {
+        reply = static_cast<redisReply*>(redisCommand(c, "MEMORY USAGE %s SAMPLES 0", key.c_str()));
+        if (reply && reply->type == REDIS_REPLY_INTEGER) *bytes = static_cast<double>(reply->integer);
+        if (reply) freeReplyObject(reply);
+    }
     redisFree(c);
     std::error_code ignored;
     for (const auto& file : std::filesystem::recursive_directory_iterator(redis.Folder(), ignored))
@@ -82,6 +85,8 @@ void AppendKeys(benchmark::State& state, bool relayed) {
     server::TableRecord table;
     table.code = "BENCH1";
     table.seats = 4;
+    for (int seat = 1; seat <= 4; ++seat)   // names and credential digests as a full table has them
+        table.seat[seat] = {"Player" + std::to_string(seat), false, true, false, std::string(40, 'f')};
     bool done = false;
     writer.Create(table, [&](Answer<bool>) { done = true; });
     run(done);
@@ -101,9 +106,9 @@ void AppendKeys(benchmark::State& state, bool relayed) {
         ++count;
     };
     append();
-    const Snapshot before = Take(redis, writer.LogKey(table.code));
+    const Snapshot before = Take(redis, writer.LogKey(table.code), "zabro:{" + table.code + "}:table");
     for (auto _ : state) append();
-    const Snapshot after = Take(redis, writer.LogKey(table.code));
+    const Snapshot after = Take(redis, writer.LogKey(table.code), "zabro:{" + table.code + "}:table");
     const double keys = static_cast<double>(state.iterations());
     auto field = [](const Snapshot& s, const char* name) {
         const auto found = s.info.find(name);
@@ -120,6 +125,7 @@ void AppendKeys(benchmark::State& state, bool relayed) {
     state.counters["net_out_B"] = delta("total_net_output_bytes");
     state.counters["stream_B"] = (after.streamBytes - before.streamBytes) / keys;
     state.counters["aof_B"] = (after.aofBytes - before.aofBytes) / keys;
+    state.counters["table_B"] = after.tableBytes;   // once a table, not a key
 }
 
 void AppendOneKeyAtATime(benchmark::State& state) { AppendKeys(state, false); }
