@@ -13,9 +13,11 @@
 // A table's keys share the hash tag {CODE}.
 //
 // Two connections to Redis, both driven by the caller's Boost.Asio event
-// loop: one for commands, one that waits on the logs (XREAD BLOCK) for every
-// table somebody waits on. A lost connection is made again at the next
-// command; a wait is taken up again after a pause.
+// loop (call the store from the thread that runs it): one for commands, one
+// that waits on the logs (XREAD BLOCK) for every table somebody waits on. A
+// lost connection is made again at the next command (a host name is looked
+// up then, blocking); a wait is taken up again after a pause. Answers still
+// out when the store goes are dropped.
 #pragma once
 
 #include <map>

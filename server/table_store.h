@@ -100,7 +100,8 @@ public:
     virtual void Read(const std::string& code, std::int64_t from, Then<std::vector<LogEntry>> then) = 0;
     // Answers once, with the entries from `from` on, as soon as there is at
     // least one: at once when the log already holds them, else when another
-    // server (or this one) appends them.
+    // server (or this one) appends them; with an error at once when the log
+    // cannot be read.
     virtual void Wait(const std::string& code, std::int64_t from, Then<std::vector<LogEntry>> then) = 0;
     // The table's waits end unanswered.
     virtual void StopWaiting(const std::string& code) = 0;
