@@ -395,7 +395,9 @@ RedisStore::RedisStore(asio::io_context& io, const RedisAddress& address, std::s
     watcher_ = std::make_shared<RedisConnection>(
         io, address, std::vector<std::string>{"CLIENT", "ID"},
         [this, alive = std::weak_ptr<bool>(alive_)](redisReply* reply, const std::string&) {
-            if (!alive.expired() && reply && reply->type == REDIS_REPLY_INTEGER) watcherId_ = reply->integer;
+            if (alive.expired() || !reply || reply->type != REDIS_REPLY_INTEGER) return;
+            watcherId_ = reply->integer;
+            if (reading_ && readIsStale_) Interrupt();   // asked for before the id was known
         });
     for (int s = 0; s < Scripts; ++s)
         commands_->Command({"SCRIPT", "LOAD", ScriptText[s]},
@@ -558,9 +560,9 @@ void RedisStore::Interrupt() {
     commands_->Command({"CLIENT", "UNBLOCK", std::to_string(watcherId_)},
                        [this, alive = std::weak_ptr<bool>(alive_)](redisReply* r, const std::string&) {
                            if (alive.expired() || !reading_ || !readIsStale_) return;
-                           // Not blocked yet (the XREAD still on its way): try again shortly, a few times;
-                           // past that the XREAD's own timeout ends it.
-                           if (r && r->type == REDIS_REPLY_INTEGER && r->integer == 0 && ++unblockTries_ < 20) {
+                           // Not blocked yet (the XREAD still on its way): try again shortly, for a
+                           // second at most; past that the XREAD's own timeout ends it.
+                           if (r && r->type == REDIS_REPLY_INTEGER && r->integer == 0 && ++unblockTries_ < 500) {
                                retry_.expires_after(std::chrono::milliseconds(2));
                                retry_.async_wait([this](const boost::system::error_code& e) {
                                    if (!e) Interrupt();
@@ -571,7 +573,8 @@ void RedisStore::Interrupt() {
 
 void RedisStore::Pump() {
     if (reading_ || waiters_.empty()) return;
-    std::vector<std::string> command = {"XREAD", "COUNT", "1000", "BLOCK", "1000", "STREAMS"};
+    // The timeout only bounds a wait whose CLIENT UNBLOCK went astray.
+    std::vector<std::string> command = {"XREAD", "COUNT", "1000", "BLOCK", "10000", "STREAMS"};
     std::vector<std::string> ids;
     std::vector<std::pair<std::string, std::int64_t>> covered;
     for (const auto& [code, waits] : waiters_) {
