@@ -420,7 +420,9 @@ std::string RedisStore::Key(const std::string& code, const char* what) const {
 
 template <class T>
 void RedisStore::Fail(Then<T> then, std::string error) {
-    asio::post(io_, [then = std::move(then), error = std::move(error)] { then(Answer<T>{error, T{}}); });
+    asio::post(io_, [then = std::move(then), error = std::move(error), alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) then(Answer<T>{error, T{}});
+    });
 }
 
 template <class T>

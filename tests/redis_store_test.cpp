@@ -318,6 +318,23 @@ TEST_F(RedisStoreTest, WhatRedisAcknowledgedSurvivesItsKilling) {
     EXPECT_EQ(heard->value, (Entries{{2, "Z"}}));
 }
 
+// A store that goes with questions out (one blocked in Redis, one on its
+// way, one refused before it left) answers none of them afterwards.
+TEST_F(RedisStoreTest, AStoreThatGoesAnswersNothingMore) {
+    ASSERT_TRUE(Create(*store_, SampleTable("T1")).value);
+    auto leaving = Another();
+    int answers = 0;
+    leaving->Wait("T1", 0, [&](Answer<Entries>) { ++answers; });
+    RunUntil([&] { return Info("blocked_clients") == 1; });
+    leaving->Append("T1", 0, {{1, "A"}}, [&](Answer<AppendResult>) { ++answers; });
+    leaving->Read("no such code!", 0, [&](Answer<Entries>) { ++answers; });
+    leaving.reset();
+    ASSERT_TRUE(Read(*store_, "T1", 0).Ok());   // the loop runs on
+    io_.restart();
+    io_.poll();
+    EXPECT_EQ(answers, 0);
+}
+
 TEST(RedisUrl, ReadsHostPortAndDatabase) {
     struct Case {
         const char* url;
