@@ -7,8 +7,11 @@
 // tools/measure-redis prints them.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -132,5 +135,54 @@ void AppendOneKeyAtATime(benchmark::State& state) { AppendKeys(state, false); }
 void AppendOneKeyAtATimeRelayedByASecondServer(benchmark::State& state) { AppendKeys(state, true); }
 BENCHMARK(AppendOneKeyAtATime)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AppendOneKeyAtATimeRelayedByASecondServer)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// Many tables typing at once: `tables` tables spread over four servers'
+// connections, each table with one key out at a time, appended as soon as the
+// last is acknowledged. Redis syncs the keys that arrive together once, so
+// the keys a second grow with the tables until the disk or Redis's one
+// thread is the limit. The time is per key.
+void AppendOnManyTablesAtOnce(benchmark::State& state) {
+    LocalRedis redis;
+    if (!redis.Running()) {
+        state.SkipWithError(redis.WhyNot().c_str());
+        return;
+    }
+    boost::asio::io_context io;
+    const server::RedisAddress address{"127.0.0.1", redis.Port(), 0};
+    std::vector<std::unique_ptr<server::RedisStore>> servers;
+    for (int i = 0; i < 4; ++i) servers.push_back(std::make_unique<server::RedisStore>(io, address));
+    const int tables = static_cast<int>(state.range(0));
+    std::vector<std::int64_t> count(tables, 0);
+    int created = 0;
+    for (int t = 0; t < tables; ++t) {
+        server::TableRecord table;
+        table.code = "BENCH" + std::to_string(t);
+        servers[t % 4]->Create(table, [&](Answer<bool>) { ++created; });
+    }
+    while (created < tables) io.run_one();
+    std::int64_t stored = 0, issued = 0, target = 0;
+    std::function<void(int)> next = [&](int t) {
+        if (issued == target) return;
+        ++issued;
+        servers[t % 4]->Append("BENCH" + std::to_string(t), count[t], {{1, "{Enter}"}},
+                               [&, t](Answer<server::AppendResult> a) {
+                                   if (!a.value.stored) std::abort();   // one writer a table: never stale
+                                   ++count[t];
+                                   ++stored;
+                                   next(t);
+                               });
+    };
+    for (auto _ : state) {
+        // One iteration: 64 keys a table, in all.
+        target = stored + 64 * static_cast<std::int64_t>(tables);
+        for (int t = 0; t < tables; ++t) next(t);
+        while (stored < target) {
+            if (io.stopped()) io.restart();
+            io.run_one();
+        }
+    }
+    state.SetItemsProcessed(stored);
+}
+BENCHMARK(AppendOnManyTablesAtOnce)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
