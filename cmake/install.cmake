@@ -80,6 +80,27 @@ install(FILES README.md data/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/
 install(FILES ${ZABRO_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zabro
         COMPONENT debian_program EXCLUDE_FROM_ALL)
 
+# The table server, where it is built: the program beside the game's, and a
+# systemd unit, installed but not enabled (`systemctl enable --now
+# zabro-server` runs a public server), with the page on several servers.
+if(TARGET zabro-server)
+  function(zabro_server_unit directory program doc)
+    set(ZABRO_SERVER_PROGRAM ${program})
+    set(ZABRO_SERVER_DOC ${doc})
+    configure_file(${CMAKE_SOURCE_DIR}/data/zabro-server.service.in ${directory}/zabro-server.service @ONLY)
+  endfunction()
+  zabro_server_unit(${ZABRO_DATA_DIR}/program ${CMAKE_INSTALL_FULL_BINDIR}/zabro-server
+                    ${CMAKE_INSTALL_FULL_DATADIR}/doc/zabro/online-redis.md)
+  zabro_server_unit(${ZABRO_DATA_DIR}/debian /usr/games/zabro-server /usr/share/doc/zabro/online-redis.md)
+  install(TARGETS zabro-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  install(TARGETS zabro-server RUNTIME DESTINATION games COMPONENT debian_program EXCLUDE_FROM_ALL)
+  install(FILES ${ZABRO_DATA_DIR}/program/zabro-server.service DESTINATION lib/systemd/system
+          COMPONENT program)
+  install(FILES ${ZABRO_DATA_DIR}/debian/zabro-server.service DESTINATION lib/systemd/system
+          COMPONENT debian_program EXCLUDE_FROM_ALL)
+  install(FILES docs/online-redis.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zabro COMPONENT data)
+endif()
+
 # cpack -G DEB: the runtime libraries come from dpkg-shlibdeps, so the
 # package asks for libsdl2-2.0-0 and friends, never the -dev packages.
 set(CPACK_PACKAGE_NAME zabro)

@@ -53,5 +53,21 @@ for option in $("$root/bin/zabro" --help | grep -o -- '--[a-z-]*' | sort -u); do
   grep -qF -- "$option" <<<"$plain" || fail "the man page lacks $option"
 done
 
+# The table server, where it is built: its unit, with the program it names
+# put where the unit looks, passes systemd's check, and asks to be enabled
+# by hand only.
+if [ -e "$root/bin/zabro-server" ]; then
+  unit="$root/lib/systemd/system/zabro-server.service"
+  if [ ! -f "$unit" ]; then
+    fail "zabro-server is installed without its systemd unit"
+  elif command -v systemd-analyze >/dev/null; then
+    sed "s|^ExecStart=[^ ]*|ExecStart=$root/bin/zabro-server|; s|^Documentation=.*||" "$unit" >"$work/zabro-server.service"
+    # It warns of a setting it cannot read and goes on: any word from it is a fault.
+    said="$(systemd-analyze verify "$work/zabro-server.service" 2>&1)"
+    [ $? -eq 0 ] && [ -z "$said" ] || { echo "$said"; fail "systemd-analyze verify zabro-server.service"; }
+  fi
+  grep -q '^WantedBy=multi-user.target' "$unit" || fail "the unit cannot be enabled"
+fi
+
 (( failures == 0 )) || exit 1
 echo "PASSED"

@@ -83,6 +83,10 @@ const std::vector<FolderRule>& Table() {
         rows.push_back({"hosts/web/",
                         "the page: a canvas, the browser's keys and Web Audio, and its build",
                         {"platform/", "hosts/shared/"}, {}, {"Emscripten"}});
+        rows.push_back({"server/",
+                        "the table server: the page and the WebSocket on one port, the tables' logs on "
+                        "disk or in Redis, a replica of each table's game",
+                        {"online/"}, {}, {"Boost", "nlohmann-json", "hiredis"}});
         rows.push_back({"app/",
                         "every entry point (the program's main, the page's main), the command line, "
                         "journals and resuming: composes a host, the journal, the computer players "
@@ -226,6 +230,9 @@ TEST(Layering, TheTableRefusesTheSlipsItIsFor) {
         {"hosts/window/sdl_host.cpp", "frontend/setup.h", false},
         {"computer/player.cpp", "rules/deck.h", true},
         {"computer/player.cpp", "app/journal.h", false},
+        {"server/redis_store.cpp", "online/protocol.h", true},
+        {"server/redis_store.cpp", "platform/clock.h", false},
+        {"server/redis_store.cpp", "app/journal.h", false},
         {"app/main.cpp", "computer/player.h", true},
         {"app/main.cpp", "hosts/window/window_module.h", true},
     };

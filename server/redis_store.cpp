@@ -1,0 +1,662 @@
+#include "server/redis_store.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <deque>
+#include <utility>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <hiredis/async.h>
+#include <hiredis/hiredis.h>
+
+namespace server {
+
+namespace asio = boost::asio;
+
+// ---------------------------------------------------------------------------
+// hiredis's asynchronous context driven by Asio: hiredis says when it wants
+// to read or write its socket, the descriptor waits for that, and hiredis
+// does the reading and writing itself.
+
+namespace {
+
+class AsioAdapter : public std::enable_shared_from_this<AsioAdapter> {
+public:
+    AsioAdapter(asio::io_context& io, redisAsyncContext* ac) : ac_(ac), socket_(io, ac->c.fd) {
+        ac->ev.data = this;
+        ac->ev.addRead = [](void* self) { static_cast<AsioAdapter*>(self)->Want(read_, true); };
+        ac->ev.delRead = [](void* self) { static_cast<AsioAdapter*>(self)->Want(read_, false); };
+        ac->ev.addWrite = [](void* self) { static_cast<AsioAdapter*>(self)->Want(write_, true); };
+        ac->ev.delWrite = [](void* self) { static_cast<AsioAdapter*>(self)->Want(write_, false); };
+        ac->ev.cleanup = [](void* self) { static_cast<AsioAdapter*>(self)->Detach(); };
+    }
+    ~AsioAdapter() { Detach(); }
+
+private:
+    struct Direction {
+        bool wanted = false;
+        bool waiting = false;
+    };
+    static constexpr int read_ = 0, write_ = 1;
+
+    void Want(int which, bool wanted) {
+        direction_[which].wanted = wanted;
+        if (wanted) Arm(which);
+    }
+    void Arm(int which) {
+        Direction& d = direction_[which];
+        if (!ac_ || !d.wanted || d.waiting) return;
+        d.waiting = true;
+        const auto type = which == read_ ? asio::posix::stream_descriptor::wait_read
+                                         : asio::posix::stream_descriptor::wait_write;
+        socket_.async_wait(type, [self = shared_from_this(), which](const boost::system::error_code& error) {
+            self->direction_[which].waiting = false;
+            if (error || !self->ac_) return;
+            if (which == read_)
+                redisAsyncHandleRead(self->ac_);
+            else
+                redisAsyncHandleWrite(self->ac_);
+            self->Arm(which);   // unless hiredis let go of the context meanwhile
+        });
+    }
+    // hiredis frees the context (and closes the socket) itself.
+    void Detach() {
+        if (!ac_) return;
+        ac_->ev.data = nullptr;
+        ac_ = nullptr;
+        boost::system::error_code ignored;
+        socket_.cancel(ignored);
+        socket_.release();
+    }
+
+    redisAsyncContext* ac_;
+    asio::posix::stream_descriptor socket_;
+    Direction direction_[2];
+};
+
+}  // namespace
+
+// One connection to Redis: commands go out in order and their replies come
+// back to their callbacks, on the event loop; a reply of nullptr means the
+// connection was lost (or never made), with its reason.
+class RedisConnection {
+public:
+    using Reply = std::function<void(redisReply* reply, const std::string& lost)>;
+
+    RedisConnection(asio::io_context& io, RedisAddress address, std::vector<std::string> onConnect = {},
+                    Reply onConnectReply = nullptr)
+        : io_(io), address_(std::move(address)), onConnect_(std::move(onConnect)),
+          onConnectReply_(std::move(onConnectReply)) {}
+
+    ~RedisConnection() {
+        closing_ = true;
+        if (ac_) redisAsyncFree(ac_);
+    }
+
+    void Command(const std::vector<std::string>& args, Reply then) {
+        if (!ac_ && !Connect()) {
+            Later(std::move(then), lastError_);
+            return;
+        }
+        Send(args, std::move(then));
+    }
+
+private:
+    struct Pending {
+        RedisConnection* connection;
+        Reply then;
+    };
+
+    // An answer with no reply, from the event loop, unless this connection has gone by then.
+    void Later(Reply then, std::string why) {
+        asio::post(io_, [then = std::move(then), why = std::move(why), alive = std::weak_ptr<bool>(alive_)] {
+            if (!alive.expired()) then(nullptr, why);
+        });
+    }
+
+    bool Connect() {
+        redisAsyncContext* ac = redisAsyncConnect(address_.host.c_str(), address_.port);
+        if (!ac) {
+            lastError_ = "cannot reach Redis";
+            return false;
+        }
+        if (ac->err) {
+            lastError_ = std::string("cannot reach Redis: ") + ac->errstr;
+            redisAsyncFree(ac);
+            return false;
+        }
+        ac_ = ac;
+        ac->data = this;
+        adapter_ = std::make_shared<AsioAdapter>(io_, ac);
+        redisAsyncSetConnectCallback(ac, [](const redisAsyncContext* c, int status) {
+            if (status != REDIS_OK) static_cast<RedisConnection*>(c->data)->Lost(c);
+        });
+        redisAsyncSetDisconnectCallback(
+            ac, [](const redisAsyncContext* c, int) { static_cast<RedisConnection*>(c->data)->Lost(c); });
+        // Ahead of anything else on this connection, in this order.
+        if (address_.db != 0) Send({"SELECT", std::to_string(address_.db)}, nullptr);
+        if (!onConnect_.empty()) Send(onConnect_, onConnectReply_);
+        return true;
+    }
+
+    void Lost(const redisAsyncContext* c) {
+        lastError_ = std::string("lost Redis: ") + (c->errstr[0] ? c->errstr : "the connection closed");
+        ac_ = nullptr;   // hiredis frees it once this returns
+    }
+
+    void Send(const std::vector<std::string>& args, Reply then) {
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (const std::string& a : args) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        auto* pending = new Pending{this, std::move(then)};
+        const int sent = redisAsyncCommandArgv(
+            ac_,
+            [](redisAsyncContext* c, void* reply, void* data) {
+                std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+                RedisConnection* self = p->connection;
+                if (self->closing_ || !p->then) return;
+                p->then(static_cast<redisReply*>(reply),
+                        reply ? std::string() : (c->errstr[0] ? std::string("lost Redis: ") + c->errstr
+                                                              : self->lastError_));
+            },
+            pending, static_cast<int>(argv.size()), argv.data(), lengths.data());
+        if (sent != REDIS_OK) {
+            Reply again = std::move(pending->then);
+            delete pending;
+            if (again) Later(std::move(again), "Redis is disconnecting");
+        }
+    }
+
+    asio::io_context& io_;
+    RedisAddress address_;
+    std::vector<std::string> onConnect_;
+    Reply onConnectReply_;
+    redisAsyncContext* ac_ = nullptr;
+    std::shared_ptr<AsioAdapter> adapter_;
+    std::string lastError_ = "cannot reach Redis";
+    bool closing_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// ---------------------------------------------------------------------------
+
+std::optional<RedisAddress> ParseRedisUrl(std::string_view url, std::string* why) {
+    auto refuse = [&](const char* reason) -> std::optional<RedisAddress> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    const std::string_view scheme = "redis://";
+    if (url.substr(0, scheme.size()) != scheme) return refuse("a Redis address starts with redis://");
+    std::string_view rest = url.substr(scheme.size());
+    const std::size_t slash = rest.find('/');
+    std::string_view authority = rest.substr(0, slash);
+    std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (authority.find('@') != std::string_view::npos) return refuse("a Redis address takes no user or password");
+    RedisAddress address;
+    std::string_view port;
+    if (!authority.empty() && authority.front() == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return refuse("an IPv6 address in brackets lacks its ]");
+        address.host = std::string(authority.substr(1, close - 1));
+        std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':') return refuse("text after the address's ]");
+        if (!after.empty()) port = after.substr(1);
+        if (after == ":") return refuse("the port is missing after the colon");
+    } else {
+        const std::size_t colon = authority.find(':');
+        address.host = std::string(authority.substr(0, colon));
+        if (colon != std::string_view::npos) {
+            port = authority.substr(colon + 1);
+            if (port.empty()) return refuse("the port is missing after the colon");
+        }
+    }
+    if (address.host.empty()) return refuse("the Redis address names no host");
+    for (char c : address.host)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '_'))
+            return refuse("the host holds a character no host name or address has");
+    auto number = [](std::string_view text, int& value, int most) {
+        if (text.empty() || text.size() > 9) return false;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return error == std::errc() && end == text.data() + text.size() && value >= 0 && value <= most;
+    };
+    if (!port.empty() && (!number(port, address.port, 65535) || address.port == 0))
+        return refuse("the port is a number from 1 to 65535");
+    if (!path.empty() && !number(path, address.db, 65535))
+        return refuse("the database, after the /, is a number");
+    return address;
+}
+
+// ---------------------------------------------------------------------------
+// The scripts: each runs whole, with no other command between its steps.
+
+namespace {
+
+// KEYS: table, tables set. ARGV: code, then the hash's fields and values.
+const char* const CreateLua = R"(
+if redis.call('EXISTS', KEYS[1]) == 1 then return 0 end
+redis.call('HSET', KEYS[1], unpack(ARGV, 2))
+redis.call('SADD', KEYS[2], ARGV[1])
+return 1)";
+// KEYS: table. ARGV: the hash's fields and values.
+const char* const SaveLua = R"(
+if redis.call('EXISTS', KEYS[1]) == 0 then return 0 end
+redis.call('HSET', KEYS[1], unpack(ARGV))
+return 1)";
+// KEYS: table, log, lease, tables set. ARGV: code.
+const char* const RemoveLua = R"(
+local was = redis.call('EXISTS', KEYS[1])
+redis.call('DEL', KEYS[1], KEYS[2], KEYS[3])
+redis.call('SREM', KEYS[4], ARGV[1])
+return was)";
+// KEYS: log, table. ARGV: the count the caller saw, then four a entry: seat,
+// field, value, typed-ahead ("1" or "").
+const char* const AppendLua = R"(
+if redis.call('EXISTS', KEYS[2]) == 0 then return {-1, 0} end
+local n = redis.call('XLEN', KEYS[1])
+if n ~= tonumber(ARGV[1]) then return {0, n} end
+for i = 2, #ARGV, 4 do
+  n = n + 1
+  if ARGV[i + 3] == '1' then
+    redis.call('XADD', KEYS[1], '0-' .. n, 's', ARGV[i], ARGV[i + 1], ARGV[i + 2], 'a', '1')
+  else
+    redis.call('XADD', KEYS[1], '0-' .. n, 's', ARGV[i], ARGV[i + 1], ARGV[i + 2])
+  end
+end
+return {1, n})";
+// KEYS: lease. ARGV: holder, milliseconds.
+const char* const RenewLua = R"(
+if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('PEXPIRE', KEYS[1], ARGV[2]) end
+return 0)";
+// KEYS: lease. ARGV: holder.
+const char* const ReleaseLua = R"(
+if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end
+return 0)";
+const char* const ScriptText[] = {CreateLua, SaveLua, RemoveLua, AppendLua, RenewLua, ReleaseLua};
+
+std::string ReplyText(const redisReply* r) { return std::string(r->str, r->len); }
+
+bool IsError(const redisReply* reply, std::string& error) {
+    if (reply->type != REDIS_REPLY_ERROR) return false;
+    error = "Redis refused: " + ReplyText(reply);
+    return true;
+}
+
+std::string Flag(bool b) { return b ? "1" : "0"; }
+
+std::vector<std::string> TableFields(const TableRecord& t) {
+    std::vector<std::string> f = {"seed",    std::to_string(t.seed), "seats",   std::to_string(t.seats),
+                                  "computer", std::to_string(t.computer), "easy", Flag(t.easy),
+                                  "slides",  Flag(t.slides),          "fast",    Flag(t.fast),
+                                  "opener",  std::to_string(t.opener), "started", Flag(t.started),
+                                  "over",    Flag(t.over),            "status",  std::to_string(t.status)};
+    for (int s = 1; s <= 4; ++s) {
+        const SeatRecord& seat = t.seat[s];
+        const std::string n = std::to_string(s) + ".";
+        for (auto& [name, value] : {std::pair{"name", seat.name}, std::pair{"cred", seat.credHash},
+                                    std::pair{"taken", Flag(seat.taken)},
+                                    std::pair{"cseat", Flag(seat.computerSeat)},
+                                    std::pair{"chold", Flag(seat.computerHolds)}}) {
+            f.push_back(n + name);
+            f.push_back(value);
+        }
+    }
+    return f;
+}
+
+template <class Int>
+bool ToInt(const std::string& text, Int& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseTable(const std::string& code, const redisReply* r, TableRecord& t, std::string& error) {
+    t = TableRecord{};
+    t.code = code;
+    std::map<std::string, std::string> f;
+    for (std::size_t i = 0; i + 1 < r->elements; i += 2)
+        f[ReplyText(r->element[i])] = ReplyText(r->element[i + 1]);
+    bool ok = ToInt(f["seed"], t.seed) && ToInt(f["seats"], t.seats) && ToInt(f["computer"], t.computer) &&
+              ToInt(f["opener"], t.opener) && ToInt(f["status"], t.status);
+    t.easy = f["easy"] == "1";
+    t.slides = f["slides"] == "1";
+    t.fast = f["fast"] == "1";
+    t.started = f["started"] == "1";
+    t.over = f["over"] == "1";
+    for (int s = 1; s <= 4; ++s) {
+        const std::string n = std::to_string(s) + ".";
+        SeatRecord& seat = t.seat[s];
+        seat.name = f[n + "name"];
+        seat.credHash = f[n + "cred"];
+        seat.taken = f[n + "taken"] == "1";
+        seat.computerSeat = f[n + "cseat"] == "1";
+        seat.computerHolds = f[n + "chold"] == "1";
+    }
+    ok = ok && t.seats >= 2 && t.seats <= 4;
+    if (!ok) error = "table " + code + " in Redis is not a table's record";
+    return ok;
+}
+
+// XRANGE's or one stream of XREAD's entries: [[id, [field, value, ...]], ...],
+// the first of them the log's entry `first`.
+bool ParseEntries(const redisReply* r, std::int64_t first, std::vector<LogEntry>& entries, std::string& error) {
+    if (r->type != REDIS_REPLY_ARRAY) {
+        error = "a log in Redis answered with no entries";
+        return false;
+    }
+    for (std::size_t i = 0; i < r->elements; ++i) {
+        const redisReply* e = r->element[i];
+        std::int64_t seq = 0;
+        const std::string id = e->type == REDIS_REPLY_ARRAY && e->elements == 2 ? ReplyText(e->element[0]) : "";
+        if (id.rfind("0-", 0) != 0 || !ToInt(id.substr(2), seq) || seq != first + static_cast<std::int64_t>(i) + 1) {
+            error = "the log in Redis is not in order at entry " + std::to_string(first + i);
+            return false;
+        }
+        const redisReply* fields = e->element[1];
+        LogEntry entry;
+        bool hasSeat = false, hasWhat = false;
+        for (std::size_t j = 0; fields->type == REDIS_REPLY_ARRAY && j + 1 < fields->elements; j += 2) {
+            const std::string name = ReplyText(fields->element[j]);
+            const std::string value = ReplyText(fields->element[j + 1]);
+            if (name == "s") hasSeat = ToInt(value, entry.seat);
+            if (name == "k") entry.key = value, hasWhat = !value.empty();
+            if (name == "c") entry.computerOn = value == "1", hasWhat = true;
+            if (name == "a") entry.typedAhead = value == "1";
+        }
+        if (!hasSeat || !hasWhat || entry.seat < 0 || entry.seat > 4) {
+            error = "entry " + std::to_string(first + i) + " of a log in Redis is not a log entry";
+            return false;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool ValidCode(const std::string& code) {
+    if (code.empty() || code.size() > 64) return false;
+    for (char c : code)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) return false;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+RedisStore::RedisStore(asio::io_context& io, const RedisAddress& address, std::string prefix)
+    : io_(io), prefix_(std::move(prefix)), retry_(io) {
+    commands_ = std::make_shared<RedisConnection>(io, address);
+    // The waiting connection tells its id at each connection, for CLIENT UNBLOCK.
+    watcher_ = std::make_shared<RedisConnection>(
+        io, address, std::vector<std::string>{"CLIENT", "ID"},
+        [this, alive = std::weak_ptr<bool>(alive_)](redisReply* reply, const std::string&) {
+            if (alive.expired() || !reply || reply->type != REDIS_REPLY_INTEGER) return;
+            watcherId_ = reply->integer;
+            if (reading_ && readIsStale_) Interrupt();   // asked for before the id was known
+        });
+    for (int s = 0; s < Scripts; ++s)
+        commands_->Command({"SCRIPT", "LOAD", ScriptText[s]},
+                           [this, s, alive = std::weak_ptr<bool>(alive_)](redisReply* reply, const std::string&) {
+                               if (!alive.expired() && reply && reply->type == REDIS_REPLY_STRING)
+                                   sha_[s] = ReplyText(reply);
+                           });
+}
+
+RedisStore::~RedisStore() {
+    alive_.reset();
+    // The connections' own pending replies are dropped unanswered.
+    watcher_.reset();
+    commands_.reset();
+}
+
+std::string RedisStore::Key(const std::string& code, const char* what) const {
+    return prefix_ + "{" + code + "}:" + what;
+}
+
+template <class T>
+void RedisStore::Fail(Then<T> then, std::string error) {
+    asio::post(io_, [then = std::move(then), error = std::move(error), alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) then(Answer<T>{error, T{}});
+    });
+}
+
+template <class T>
+bool RedisStore::Refused(const std::string& code, Then<T>& then) {
+    if (ValidCode(code)) return false;
+    Fail(std::move(then), "a table's code is 1 to 64 letters, digits, - and _");
+    return true;
+}
+
+void RedisStore::Eval(Script script, std::vector<std::string> keysAndArgs, int keys,
+                      std::function<void(std::string, redisReply*)> then, bool bySha) {
+    bySha = bySha && !sha_[script].empty();
+    std::vector<std::string> command = {bySha ? "EVALSHA" : "EVAL", bySha ? sha_[script] : ScriptText[script],
+                                        std::to_string(keys)};
+    command.insert(command.end(), keysAndArgs.begin(), keysAndArgs.end());
+    commands_->Command(command, [this, script, bySha, keys, keysAndArgs = std::move(keysAndArgs),
+                                 then = std::move(then)](redisReply* reply, const std::string& lost) mutable {
+        if (!reply) return then(lost, nullptr);
+        // Redis forgot its scripts (restarted, or SCRIPT FLUSH): send the text.
+        if (bySha && reply->type == REDIS_REPLY_ERROR && ReplyText(reply).rfind("NOSCRIPT", 0) == 0)
+            return Eval(script, std::move(keysAndArgs), keys, std::move(then), false);
+        std::string error;
+        if (IsError(reply, error)) return then(error, nullptr);
+        then("", reply);
+    });
+}
+
+void RedisStore::Create(const TableRecord& table, Then<bool> then) {
+    if (Refused(table.code, then)) return;
+    std::vector<std::string> a = {Key(table.code, "table"), prefix_ + "tables", table.code};
+    for (std::string& f : TableFields(table)) a.push_back(std::move(f));
+    Eval(CreateScript, std::move(a), 2, [then](std::string error, redisReply* r) {
+        then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
+    });
+}
+
+void RedisStore::Save(const TableRecord& table, Then<bool> then) {
+    if (Refused(table.code, then)) return;
+    std::vector<std::string> a = {Key(table.code, "table")};
+    for (std::string& f : TableFields(table)) a.push_back(std::move(f));
+    Eval(SaveScript, std::move(a), 1, [then](std::string error, redisReply* r) {
+        then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
+    });
+}
+
+void RedisStore::Load(const std::string& code, Then<std::optional<TableRecord>> then) {
+    if (Refused(code, then)) return;
+    commands_->Command({"HGETALL", Key(code, "table")}, [then, code](redisReply* r, const std::string& lost) {
+        Answer<std::optional<TableRecord>> answer{lost, std::nullopt};
+        if (r && !IsError(r, answer.error) && r->type == REDIS_REPLY_ARRAY && r->elements > 0) {
+            TableRecord t;
+            if (ParseTable(code, r, t, answer.error)) answer.value = std::move(t);
+        }
+        then(std::move(answer));
+    });
+}
+
+void RedisStore::List(Then<std::vector<std::string>> then) {
+    commands_->Command({"SMEMBERS", prefix_ + "tables"}, [then](redisReply* r, const std::string& lost) {
+        Answer<std::vector<std::string>> answer{lost, {}};
+        if (r && !IsError(r, answer.error) && r->type == REDIS_REPLY_ARRAY)
+            for (std::size_t i = 0; i < r->elements; ++i) answer.value.push_back(ReplyText(r->element[i]));
+        then(std::move(answer));
+    });
+}
+
+void RedisStore::Remove(const std::string& code, Then<bool> then) {
+    if (Refused(code, then)) return;
+    Eval(RemoveScript, {Key(code, "table"), Key(code, "log"), Key(code, "lease"), prefix_ + "tables", code}, 4,
+         [then](std::string error, redisReply* r) {
+             then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
+         });
+}
+
+void RedisStore::Append(const std::string& code, std::int64_t count, const std::vector<LogEntry>& entries,
+                        Then<AppendResult> then) {
+    if (Refused(code, then)) return;
+    if (entries.empty() || count < 0) return Fail(std::move(then), "nothing to append");
+    std::vector<std::string> a = {Key(code, "log"), Key(code, "table"), std::to_string(count)};
+    for (const LogEntry& e : entries) {
+        if (e.seat < 0 || e.seat > 4) return Fail(std::move(then), "an entry's seat is 0 to 4");
+        a.push_back(std::to_string(e.seat));
+        a.push_back(e.IsKey() ? "k" : "c");
+        a.push_back(e.IsKey() ? e.key : Flag(e.computerOn));
+        a.push_back(e.IsKey() && e.typedAhead ? "1" : "");
+    }
+    Eval(AppendScript, std::move(a), 2, [then, code](std::string error, redisReply* r) {
+        Answer<AppendResult> answer{error, {}};
+        if (r && r->type == REDIS_REPLY_ARRAY && r->elements == 2) {
+            if (r->element[0]->integer < 0) answer.error = "no table " + code + " in Redis";
+            answer.value = {r->element[0]->integer == 1, r->element[1]->integer};
+        } else if (error.empty()) {
+            answer.error = "Redis answered the append with something else";
+        }
+        then(std::move(answer));
+    });
+}
+
+void RedisStore::Read(const std::string& code, std::int64_t from, Then<std::vector<LogEntry>> then) {
+    if (Refused(code, then)) return;
+    if (from < 0) return Fail(std::move(then), "a log is read from entry 0 on");
+    commands_->Command({"XRANGE", Key(code, "log"), "0-" + std::to_string(from + 1), "+"},
+                       [then, from](redisReply* r, const std::string& lost) {
+                           Answer<std::vector<LogEntry>> answer{lost, {}};
+                           if (r && !IsError(r, answer.error)) ParseEntries(r, from, answer.value, answer.error);
+                           if (!answer.Ok()) answer.value.clear();
+                           then(std::move(answer));
+                       });
+}
+
+// ---------------------------------------------------------------------------
+// Waiting. One XREAD BLOCK, on its own connection, covers every table with a
+// wait, each from the earliest entry any of its waits asks for. A new wait
+// first reads the log (what is there already is answered at once), then joins
+// the XREAD; one that asks for less than the XREAD out, or for a table it
+// does not cover, has that XREAD stopped with CLIENT UNBLOCK and sent again.
+
+void RedisStore::Wait(const std::string& code, std::int64_t from, Then<std::vector<LogEntry>> then) {
+    if (Refused(code, then)) return;
+    Read(code, from, [this, code, from, then, alive = std::weak_ptr<bool>(alive_)](Answer<std::vector<LogEntry>> a) {
+        if (alive.expired()) return;
+        if (!a.Ok() || !a.value.empty()) return then(std::move(a));
+        auto& waits = waiters_[code];
+        const bool covered = std::any_of(waits.begin(), waits.end(), [&](const Waiter& w) { return w.from <= from; });
+        waits.push_back({from, then});
+        if (!covered) Interrupt();
+        Pump();
+    });
+}
+
+void RedisStore::StopWaiting(const std::string& code) { waiters_.erase(code); }
+
+void RedisStore::Interrupt() {
+    if (!reading_) return;
+    readIsStale_ = true;
+    if (watcherId_ < 0) return;
+    commands_->Command({"CLIENT", "UNBLOCK", std::to_string(watcherId_)},
+                       [this, alive = std::weak_ptr<bool>(alive_)](redisReply* r, const std::string&) {
+                           if (alive.expired() || !reading_ || !readIsStale_) return;
+                           // Not blocked yet (the XREAD still on its way): try again shortly, for a
+                           // second at most; past that the XREAD's own timeout ends it.
+                           if (r && r->type == REDIS_REPLY_INTEGER && r->integer == 0 && ++unblockTries_ < 500) {
+                               retry_.expires_after(std::chrono::milliseconds(2));
+                               retry_.async_wait([this](const boost::system::error_code& e) {
+                                   if (!e) Interrupt();
+                               });
+                           }
+                       });
+}
+
+void RedisStore::Pump() {
+    if (reading_ || waiters_.empty()) return;
+    // The timeout only bounds a wait whose CLIENT UNBLOCK went astray.
+    std::vector<std::string> command = {"XREAD", "COUNT", "1000", "BLOCK", "10000", "STREAMS"};
+    std::vector<std::string> ids;
+    std::vector<std::pair<std::string, std::int64_t>> covered;
+    for (const auto& [code, waits] : waiters_) {
+        std::int64_t from = waits.front().from;
+        for (const Waiter& w : waits) from = std::min(from, w.from);
+        command.push_back(Key(code, "log"));
+        ids.push_back("0-" + std::to_string(from));
+        covered.emplace_back(code, from);
+    }
+    command.insert(command.end(), ids.begin(), ids.end());
+    reading_ = true;
+    readIsStale_ = false;
+    unblockTries_ = 0;
+    watcher_->Command(command, [this, covered, alive = std::weak_ptr<bool>(alive_)](redisReply* r,
+                                                                                     const std::string&) {
+        if (alive.expired()) return;
+        reading_ = false;
+        if (!r || r->type == REDIS_REPLY_ERROR) {
+            // Redis is away: try again in a while; the waits stay.
+            retry_.expires_after(std::chrono::milliseconds(200));
+            retry_.async_wait([this](const boost::system::error_code& e) {
+                if (!e) Pump();
+            });
+            return;
+        }
+        for (std::size_t i = 0; r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
+            const redisReply* stream = r->element[i];
+            if (stream->type != REDIS_REPLY_ARRAY || stream->elements != 2) continue;
+            const std::string key = ReplyText(stream->element[0]);
+            for (const auto& [code, from] : covered) {
+                if (Key(code, "log") != key) continue;
+                std::vector<LogEntry> entries;
+                std::string error;
+                ParseEntries(stream->element[1], from, entries, error);
+                Answered(code, std::move(entries), from);
+            }
+        }
+        Pump();
+    });
+}
+
+void RedisStore::Answered(const std::string& code, std::vector<LogEntry>&& entries, std::int64_t first) {
+    auto found = waiters_.find(code);
+    if (found == waiters_.end() || entries.empty()) return;
+    const std::int64_t end = first + static_cast<std::int64_t>(entries.size());
+    std::vector<Waiter> answered, waiting;
+    for (Waiter& w : found->second) (w.from >= first && w.from < end ? answered : waiting).push_back(std::move(w));
+    if (waiting.empty())
+        waiters_.erase(found);
+    else
+        found->second = std::move(waiting);
+    for (Waiter& w : answered)
+        w.then({"", std::vector<LogEntry>(entries.begin() + (w.from - first), entries.end())});
+}
+
+// ---------------------------------------------------------------------------
+
+void RedisStore::TakeLease(const std::string& code, const std::string& holder, int milliseconds, Then<bool> then) {
+    if (Refused(code, then)) return;
+    commands_->Command({"SET", Key(code, "lease"), holder, "NX", "PX", std::to_string(milliseconds)},
+                       [then](redisReply* r, const std::string& lost) {
+                           Answer<bool> answer{lost, false};
+                           if (r && !IsError(r, answer.error)) answer.value = r->type == REDIS_REPLY_STATUS;
+                           then(answer);
+                       });
+}
+
+void RedisStore::RenewLease(const std::string& code, const std::string& holder, int milliseconds, Then<bool> then) {
+    if (Refused(code, then)) return;
+    Eval(RenewScript, {Key(code, "lease"), holder, std::to_string(milliseconds)}, 1,
+         [then](std::string error, redisReply* r) {
+             then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
+         });
+}
+
+void RedisStore::ReleaseLease(const std::string& code, const std::string& holder, Then<bool> then) {
+    if (Refused(code, then)) return;
+    Eval(ReleaseScript, {Key(code, "lease"), holder}, 1, [then](std::string error, redisReply* r) {
+        then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
+    });
+}
+
+}  // namespace server

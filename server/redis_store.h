@@ -1,0 +1,109 @@
+// The tables kept in Redis, so that several servers serve any table and one
+// may stop mid-game: a server keeps nothing that another cannot rebuild from
+// here. See docs/online-redis.md.
+//
+// Under a prefix (default "zabro:"), for a table CODE:
+//   PREFIX{CODE}:table  a hash: the settings, and each seat's fields "N.name",
+//                       "N.cred" (the credential's digest), "N.taken", ...
+//   PREFIX{CODE}:log    a stream, one entry a log entry, the i-th (from 0)
+//                       with the id 0-(i+1): a key {s, k[, a]}, or the
+//                       computer's change {s, c}
+//   PREFIX{CODE}:lease  the holder of the table's lease, with its expiry
+//   PREFIX tables       a set of the codes
+// A table's keys share the hash tag {CODE}.
+//
+// Two connections to Redis, both driven by the caller's Boost.Asio event
+// loop (call the store from the thread that runs it): one for commands, one
+// that waits on the logs (XREAD BLOCK) for every table somebody waits on. A
+// lost connection is made again at the next command (a host name is looked
+// up then, blocking); a wait is taken up again after a pause. Answers still
+// out when the store goes are dropped.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "server/table_store.h"
+
+struct redisReply;   // hiredis's
+
+namespace server {
+
+struct RedisAddress {
+    std::string host;
+    int port = 6379;
+    int db = 0;
+    bool operator==(const RedisAddress&) const = default;
+};
+
+// redis://HOST[:PORT][/DB], HOST a name, an IPv4 address or [IPv6]. No value,
+// and why in `why`, for anything else (another scheme, a password, a port
+// out of range, text after the database's number).
+std::optional<RedisAddress> ParseRedisUrl(std::string_view url, std::string* why = nullptr);
+
+class RedisConnection;
+
+class RedisStore final : public TableStore {
+public:
+    RedisStore(boost::asio::io_context& io, const RedisAddress& address, std::string prefix = "zabro:");
+    ~RedisStore() override;
+    RedisStore(const RedisStore&) = delete;
+    RedisStore& operator=(const RedisStore&) = delete;
+
+    void Create(const TableRecord& table, Then<bool> then) override;
+    void Save(const TableRecord& table, Then<bool> then) override;
+    void Load(const std::string& code, Then<std::optional<TableRecord>> then) override;
+    void List(Then<std::vector<std::string>> then) override;
+    void Remove(const std::string& code, Then<bool> then) override;
+    void Append(const std::string& code, std::int64_t count, const std::vector<LogEntry>& entries,
+                Then<AppendResult> then) override;
+    void Read(const std::string& code, std::int64_t from, Then<std::vector<LogEntry>> then) override;
+    void Wait(const std::string& code, std::int64_t from, Then<std::vector<LogEntry>> then) override;
+    void StopWaiting(const std::string& code) override;
+    void TakeLease(const std::string& code, const std::string& holder, int milliseconds, Then<bool> then) override;
+    void RenewLease(const std::string& code, const std::string& holder, int milliseconds, Then<bool> then) override;
+    void ReleaseLease(const std::string& code, const std::string& holder, Then<bool> then) override;
+
+    // The Redis key of a table's log, for tools that look at it.
+    std::string LogKey(const std::string& code) const { return Key(code, "log"); }
+
+private:
+    struct Waiter {
+        std::int64_t from;
+        Then<std::vector<LogEntry>> then;
+    };
+    enum Script { CreateScript, SaveScript, RemoveScript, AppendScript, RenewScript, ReleaseScript, Scripts };
+
+    std::string Key(const std::string& code, const char* what) const;
+    template <class T>
+    bool Refused(const std::string& code, Then<T>& then);
+    template <class T>
+    void Fail(Then<T> then, std::string error);
+    void Eval(Script script, std::vector<std::string> keysAndArgs, int keys,
+              std::function<void(std::string error, ::redisReply* reply)> then, bool bySha = true);
+    void Pump();        // keeps an XREAD BLOCK going while anybody waits
+    void Interrupt();   // the waits changed: the blocked XREAD starts again
+    void Answered(const std::string& code, std::vector<LogEntry>&& entries, std::int64_t first);
+
+    boost::asio::io_context& io_;
+    std::string prefix_;
+    std::shared_ptr<RedisConnection> commands_;
+    std::shared_ptr<RedisConnection> watcher_;
+    std::string sha_[Scripts];
+    std::map<std::string, std::vector<Waiter>> waiters_;
+    bool reading_ = false;        // an XREAD is out
+    bool readIsStale_ = false;    // ...for waits that have changed since
+    long long watcherId_ = -1;    // the waiting connection's CLIENT ID
+    int unblockTries_ = 0;
+    boost::asio::steady_timer retry_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace server
