@@ -355,8 +355,7 @@ void StartGraphics() {
     // Console writes (the typed token numbers) must show on the graphics page.
     SetDirectVideo(false);
 
-    std::span<const std::uint8_t> stored = StoredBoardPicture();
-    game.boardPicture.assign(stored.begin(), stored.end());
+    game.boardPicture = SavedImage(StoredBoardPicture());
     SetActivePage(0);
     SetVisualPage(0);
     PutImage(0, 0, game.boardPicture, CopyPut);

@@ -361,8 +361,8 @@ TEST_F(SetupTest, HiddenQuitBeepsTwiceAndEnds) {
 TEST_F(SetupTest, GraphicsStartShowsTheBoardTwice) {
     ASSERT_EQ(Run("Ann{Enter}Bob{Enter}{Enter} {Enter}{Enter}"), 0);
     const std::span<const std::uint8_t> stored = StoredBoardPicture();
-    EXPECT_TRUE(std::equal(game.boardPicture.begin(), game.boardPicture.end(), stored.begin(),
-                           stored.end()));
+    const std::span<const std::uint8_t> saved = game.boardPicture.Bytes();
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), stored.begin(), stored.end()));
     const auto events = session->Events();
     const auto graphics = std::find(events.begin(), events.end(), "graphics");
     ASSERT_NE(graphics, events.end());
