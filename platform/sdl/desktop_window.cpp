@@ -130,6 +130,43 @@ void SetWindowTitle(SDL_Window* window, const char* title, const char* plainTitl
 #endif
 }
 
+bool ShowWindowPart(SDL_Window* window, SDL_Renderer* renderer, const SDL_Rect& part) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // (The software renderer would show a part, but one drawn through a clip
+    // is smoothed a little differently from the whole picture.)
+    SDL_RendererInfo renderInfo{};
+    if (SDL_GetRendererInfo(renderer, &renderInfo) != 0 || !renderInfo.name ||
+        std::strcmp(renderInfo.name, "opengl") != 0)
+        return false;
+    SDL_SysWMinfo info;
+    if (destroyed || !SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return false;
+    // Asked once for the renderer: whether the GL library has the copy.
+    using CopySubBuffer = void (*)(Display*, Window, int, int, int, int);
+    using QueryExtensions = const char* (*)(Display*, int);
+    static SDL_Renderer* askedFor = nullptr;
+    static CopySubBuffer copy = nullptr;
+    Display* display = info.info.x11.display;
+    if (askedFor != renderer) {
+        askedFor = renderer;
+        copy = nullptr;
+        auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        const char* names = extensions ? extensions(display, DefaultScreen(display)) : nullptr;
+        if (names && std::strstr(names, "GLX_MESA_copy_sub_buffer"))
+            copy = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    }
+    if (!copy) return false;
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return false;
+    SDL_RenderFlush(renderer);
+    copy(display, info.info.x11.window, part.x, height - part.y - part.h, part.w, part.h);   // from the bottom
+    XFlush(display);
+    return true;
+#else
+    (void)window, (void)renderer, (void)part;
+    return false;
+#endif
+}
+
 void GuardAgainstWindowErrors() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     XErrorHandler mine = OnXError;

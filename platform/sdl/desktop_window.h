@@ -22,6 +22,12 @@ bool ActualWindowPlace(SDL_Window* window, SDL_Rect& place);
 // Moves and sizes the window itself, for when no window manager does.
 void PutWindowAt(SDL_Window* window, const SDL_Rect& place);
 
+// Shows the part of the window (pixels, from the top left) that the
+// renderer drew since it last presented, and nothing else, where that can
+// be done: OpenGL on X11 copying that part of its back buffer
+// (GLX_MESA_copy_sub_buffer). False where it cannot; nothing is shown then.
+bool ShowWindowPart(SDL_Window* window, SDL_Renderer* renderer, const SDL_Rect& part);
+
 // Before SDL starts: SDL keeps the error handler it finds and puts it back
 // when it ends, so ours stays in place through the whole run, and errors
 // still on their way when SDL closes its display connections reach it.
