@@ -12,6 +12,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace platform::sdl {
@@ -163,6 +164,51 @@ bool ShowWindowPart(SDL_Window* window, SDL_Renderer* renderer, const SDL_Rect& 
     return true;
 #else
     (void)window, (void)renderer, (void)part;
+    return false;
+#endif
+}
+
+bool PutWindowPixels(SDL_Window* window, const SDL_Rect& part, const std::uint32_t* pixels) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (destroyed || !SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    // The window's visual, asked once for the window, and a drawing context
+    // of its depth.
+    static Window askedFor = 0;
+    static Visual* visual = nullptr;
+    static int depth = 0;
+    static GC context = nullptr;
+    if (askedFor != xwindow) {
+        askedFor = xwindow;
+        XWindowAttributes attributes{};
+        visual = XGetWindowAttributes(display, xwindow, &attributes) ? attributes.visual : nullptr;
+        depth = attributes.depth;
+        context = visual ? XCreateGC(display, xwindow, 0, nullptr) : nullptr;
+    }
+    // True or direct colour alike: whatever the window's colour map makes of
+    // a pixel, it makes of the renderer's the same.
+    if (!visual || !context || (visual->c_class != TrueColor && visual->c_class != DirectColor) ||
+        (depth != 24 && depth != 32) || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF)
+        return false;
+    XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
+                                 static_cast<unsigned>(part.w), static_cast<unsigned>(part.h), 32, part.w * 4);
+    if (!image) return false;
+    const std::uint32_t one = 1;
+    const bool littleEndian = *reinterpret_cast<const unsigned char*>(&one) == 1;
+    const bool asTheyAre = image->bits_per_pixel == 32 && image->byte_order == (littleEndian ? LSBFirst : MSBFirst);
+    if (asTheyAre)
+        XPutImage(display, xwindow, context, image, 0, 0, part.x, part.y,
+                  static_cast<unsigned>(part.w), static_cast<unsigned>(part.h));
+    image->data = nullptr;   // the caller's
+    XDestroyImage(image);
+    if (asTheyAre) XFlush(display);
+    return asTheyAre;
+#else
+    (void)window, (void)part, (void)pixels;
     return false;
 #endif
 }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -483,29 +484,42 @@ private:
         speaker_.Open();
     }
 
-    // The visible picture into the texture, palette indices to EGA colours:
-    // only the part that differs from what the texture holds. That part, or
-    // none when nothing differs.
+    // The visible picture for the texture, in palette indices: only the
+    // part that differs from what the texture holds (or is to hold, for it
+    // is written only before the renderer next draws from it). That part,
+    // or none when nothing differs.
     Rect Upload() {
         if (!picture_) return {};
         shownCursorOn_ = CursorBlinkOn(Now());
         RenderVisible(indices_, shownCursorOn_);
-        const Rect part = uploadedValid_ ? ChangedPart(uploaded_, indices_) : Rect{0, 0, PictureWidth, PictureHeight};
+        const Rect part = uploadedValid_ ? ChangedPart(uploaded_, indices_) : WholePicture;
         if (part.w == 0) return part;
+        for (int y = part.y; y < part.y + part.h; ++y) {
+            const std::size_t from = static_cast<std::size_t>(y) * PictureWidth + static_cast<std::size_t>(part.x);
+            std::copy_n(&indices_[from], part.w, &uploaded_[from]);
+        }
+        uploadedValid_ = true;
+        pictureStale_ = pictureStale_.w == 0 ? part : Union(pictureStale_, part);
+        MarkUpscaledStale(part);
+        return part;
+    }
+
+    // The texture brought up to date with the picture: palette indices to
+    // EGA colours, in the part that changed.
+    void WritePicture() {
+        const Rect part = pictureStale_;
+        if (!picture_ || part.w == 0) return;
+        pictureStale_ = {};
         void* pixels = nullptr;
         int pitch = 0;
         const SDL_Rect area{part.x, part.y, part.w, part.h};
-        if (SDL_LockTexture(picture_, &area, &pixels, &pitch) != 0) return {};
+        if (SDL_LockTexture(picture_, &area, &pixels, &pitch) != 0) return;
         for (int y = 0; y < part.h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
             const std::size_t from = static_cast<std::size_t>(part.y + y) * PictureWidth + static_cast<std::size_t>(part.x);
-            for (int x = 0; x < part.w; ++x) row[x] = 0xFF000000u | EgaRgb[indices_[from + x] & 15];
-            std::copy_n(&indices_[from], part.w, &uploaded_[from]);
+            for (int x = 0; x < part.w; ++x) row[x] = 0xFF000000u | EgaRgb[uploaded_[from + x] & 15];
         }
         SDL_UnlockTexture(picture_);
-        uploadedValid_ = true;
-        MarkUpscaledStale(part);
-        return part;
     }
 
     // The enlarged picture is brought up to date in this part, before it is
@@ -524,12 +538,69 @@ private:
         const Rect fit = FitPicture(outputWidth, outputHeight);
         const Rect reach = PartInWindow(part, fit);
         const SDL_Rect destination{fit.x, fit.y, fit.w, fit.h}, clip{reach.x, reach.y, reach.w, reach.h};
+        // A part shown before over the same picture (the cursor blinks
+        // between two) is put back as it was drawn, without the renderer.
+        const Rect area = PictureAround(reach, fit);
+        for (ShownPart& shown : shownParts_) {
+            if (!putsPixels_ || shown.reach != reach || shown.fit != fit || !shown.Holds(uploaded_, area)) continue;
+            if (PutWindowPixels(window_, clip, shown.pixels.data())) return true;
+            putsPixels_ = false;
+        }
         SDL_RenderSetClipRect(renderer_, &clip);
         SDL_RenderCopy(renderer_, ShownTexture(fit), nullptr, &destination);
         SDL_RenderSetClipRect(renderer_, nullptr);
+        if (putsPixels_) KeepShownPart(reach, fit, area, clip);
         if (ShowWindowPart(window_, renderer_, clip)) return true;
         presentsParts_ = false;   // and the whole picture is drawn again
         return false;
+    }
+
+    // A part of the window as the renderer drew it, and the part of the
+    // picture it was drawn from.
+    struct ShownPart {
+        Rect reach, fit, area;
+        std::vector<std::uint8_t> picture;   // area's pixels, row after row
+        std::vector<std::uint32_t> pixels;   // reach's, ARGB
+        bool Holds(const std::vector<std::uint8_t>& now, const Rect& of) const {
+            if (of != area) return false;
+            for (int y = 0; y < area.h; ++y)
+                if (std::memcmp(&picture[static_cast<std::size_t>(y * area.w)],
+                                &now[static_cast<std::size_t>(area.y + y) * PictureWidth + area.x],
+                                static_cast<std::size_t>(area.w)) != 0)
+                    return false;
+            return true;
+        }
+    };
+
+    // The picture's pixels that the window's pixels in reach are drawn
+    // from: those they cover, and one more each side for the smoothing.
+    static Rect PictureAround(const Rect& reach, const Rect& fit) {
+        auto span = [](int from, int length, int to, int size, int picture, int& start, int& extent) {
+            const long long first = static_cast<long long>(from - to) * picture / size - 1;
+            const long long end = (static_cast<long long>(from - to + length) * picture + size - 1) / size + 1;
+            start = static_cast<int>(std::max(first, 0LL));
+            extent = static_cast<int>(std::min(end, static_cast<long long>(picture))) - start;
+        };
+        Rect area;
+        span(reach.x, reach.w, fit.x, fit.w, PictureWidth, area.x, area.w);
+        span(reach.y, reach.h, fit.y, fit.h, PictureHeight, area.y, area.h);
+        return area;
+    }
+
+    // What the renderer drew in the part, read back, for the next time.
+    void KeepShownPart(const Rect& reach, const Rect& fit, const Rect& area, const SDL_Rect& clip) {
+        ShownPart& kept = shownParts_[nextShownPart_];
+        nextShownPart_ = (nextShownPart_ + 1) % shownParts_.size();
+        kept.reach = reach, kept.fit = fit, kept.area = area;
+        kept.pixels.resize(static_cast<std::size_t>(clip.w) * static_cast<std::size_t>(clip.h));
+        if (SDL_RenderReadPixels(renderer_, &clip, SDL_PIXELFORMAT_ARGB8888, kept.pixels.data(), clip.w * 4) != 0) {
+            kept.reach = {};   // matches nothing
+            return;
+        }
+        kept.picture.resize(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
+        for (int y = 0; y < area.h; ++y)
+            std::copy_n(&uploaded_[static_cast<std::size_t>(area.y + y) * PictureWidth + area.x], area.w,
+                        &kept.picture[static_cast<std::size_t>(y * area.w)]);
     }
 
     void Present() {
@@ -551,6 +622,7 @@ private:
     // date where it is stale, or the picture itself (on the first frame, and
     // where the renderer cannot draw into textures).
     SDL_Texture* ShownTexture(const Rect& fit) {
+        WritePicture();
         if (!picture_ || !firstFrameShown_ || !EnsureUpscaled(fit)) return picture_;
         if (upscaledStale_.w != 0) RefreshUpscaled(upscaledStale_);
         upscaledStale_ = {};
@@ -604,6 +676,7 @@ private:
         SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
         uploadedValid_ = false;
+        pictureStale_ = {};
         return true;
     }
 
@@ -643,8 +716,12 @@ private:
     std::vector<std::uint8_t> indices_ = std::vector<std::uint8_t>(PictureWidth * PictureHeight);
     std::vector<std::uint8_t> uploaded_ = std::vector<std::uint8_t>(PictureWidth * PictureHeight);   // in picture_
     bool uploadedValid_ = false;
+    Rect pictureStale_;   // the part of picture_ behind uploaded_
     bool presentsParts_ = true;   // until the window is found not to
     std::vector<std::uint32_t> enlarged_;   // a small part of upscaled_, on its way
+    std::array<ShownPart, 2> shownParts_{};   // the cursor's cell on and off
+    std::size_t nextShownPart_ = 0;
+    bool putsPixels_ = true;   // until the window is found not to take them
 
     std::uint64_t shownVersion_ = 0;
     bool shownCursorOn_ = true;
