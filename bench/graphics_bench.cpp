@@ -54,6 +54,40 @@ void BoardPutImage(benchmark::State& state) {
 }
 BENCHMARK(BoardPutImage);
 
+// The board snapshot as the game keeps it, saved and put back around a
+// token step: only the rows the token touched are read and written.
+void BoardSnapshotAroundToken(benchmark::State& state) {
+    StartGraphics();
+    SavedImage board;
+    std::vector<std::uint8_t> token(ImageSize(0, 0, 12, 9));
+    GetImage(0, 0, 12, 9, token);
+    GetImage(0, 0, 368, 285, board);
+    int step = 0;
+    for (auto _ : state) {
+        PutImage(20 + 7 * (step++ % 40), 97, token, XorPut);
+        GetImage(0, 0, 368, 285, board);
+        PutImage(20 + 7 * (step % 40), 97, token, XorPut);
+        PutImage(0, 0, board, CopyPut);
+    }
+}
+BENCHMARK(BoardSnapshotAroundToken);
+
+// The same with the snapshot in a buffer of bytes, converted whole.
+void BoardBytesAroundToken(benchmark::State& state) {
+    StartGraphics();
+    std::vector<std::uint8_t> board(ImageSize(0, 0, 368, 285)), token(ImageSize(0, 0, 12, 9));
+    GetImage(0, 0, 12, 9, token);
+    GetImage(0, 0, 368, 285, board);
+    int step = 0;
+    for (auto _ : state) {
+        PutImage(20 + 7 * (step++ % 40), 97, token, XorPut);
+        GetImage(0, 0, 368, 285, board);
+        PutImage(20 + 7 * (step % 40), 97, token, XorPut);
+        PutImage(0, 0, board, CopyPut);
+    }
+}
+BENCHMARK(BoardBytesAroundToken);
+
 void TokenPutImage(benchmark::State& state) {
     StartGraphics();
     std::vector<std::uint8_t> token(ImageSize(0, 0, 12, 9));

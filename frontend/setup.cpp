@@ -141,6 +141,28 @@ void RubOutNameCharacter() {
 // The row being entered is the computer's: its name is in nameInput.
 bool computerRow = false;
 
+// The entry box's last inner row holds the hint, or why a key was refused.
+constexpr int HintRow = 16;
+bool refusalShown = false;
+
+// A line centred in the entry box's hint row; the cursor and the colour of
+// the row being entered stay as they were.
+void ShowHintLine(int colour, std::string_view text) {
+    const int column = WhereX(), row = WhereY();
+    GotoXY(1, HintRow - windowTop + 1);
+    ClrEol();
+    WriteAt(22 + (38 - static_cast<int>(text.size())) / 2, HintRow, colour, text);
+    GotoXY(column, row);
+    TextColor(White);
+}
+
+// Tab or Enter on an empty row refused because a person must stay at the
+// table: the hint row says so until the row is taken.
+void SayAPersonMustPlay() {
+    ShowHintLine(Yellow, "A person must play too: type a name");
+    refusalShown = true;
+}
+
 void TakeComputerSeat(int row) {
     game.nameInput = ComputerSeatName(row);
     computerRow = true;
@@ -180,6 +202,7 @@ void ReadName(int row) {
             if (key == KeyBackspace) GiveUpComputerSeat();
         } else if (key == KeyTab && game.nameInput.empty()) {
             if (MayAddComputerSeat(row)) TakeComputerSeat(row);
+            else SayAPersonMustPlay();
         } else if (key == KeyBackspace) {
             RubOutNameCharacter();
         } else if (IsNameCharacter(static_cast<unsigned char>(key))) {
@@ -212,7 +235,8 @@ void EnterPlayers() {
         ClrScr();
         WriteAt(26, 10, LightMagenta, "     Who are the players?");
         const std::string hint = ComputerHint();
-        WriteAt(22 + (38 - static_cast<int>(hint.size())) / 2, 16, LightGray, hint);
+        WriteAt(22 + (38 - static_cast<int>(hint.size())) / 2, HintRow, LightGray, hint);
+        refusalShown = false;
         game.numberOfPlayers = 0;
         game.computerPlayer = {};
         // Rows the command line gives the computer: the last ones, or all
@@ -241,6 +265,11 @@ void EnterPlayers() {
                 }
                 // A person must stay at the table: the row is asked again.
                 if (computerRow || !BlankName() || MayEndEntry(i)) break;
+                SayAPersonMustPlay();
+            }
+            if (refusalShown) {
+                ShowHintLine(LightGray, hint);
+                refusalShown = false;
             }
             if (computerRow && i >= firstComputerRow) --computersLeft;
             ClrEol();
@@ -359,8 +388,7 @@ void StartGraphics() {
     // Console writes (the typed token numbers) must show on the graphics page.
     SetDirectVideo(false);
 
-    std::span<const std::uint8_t> stored = StoredBoardPicture();
-    game.boardPicture.assign(stored.begin(), stored.end());
+    game.boardPicture = SavedImage(StoredBoardPicture());
     SetActivePage(0);
     SetVisualPage(0);
     PutImage(0, 0, game.boardPicture, CopyPut);

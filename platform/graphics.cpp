@@ -703,6 +703,27 @@ bool PaddingClear(const std::uint8_t* planes, int width, std::size_t strip) {
     return true;
 }
 
+// A row of a page (width pixels) into a kept row of both forms; the row is
+// converted only when its pixels differ from those kept, or always.
+void ReadRow(const std::uint8_t* source, int width, std::size_t strip, std::uint8_t* pixels, std::uint8_t* planes,
+             bool always) {
+    if (!always && std::memcmp(pixels, source, static_cast<std::size_t>(width)) == 0) return;
+    CopyBytes(pixels, source, static_cast<std::size_t>(width));
+    FillBytes(pixels + width, 0, strip * 8 - static_cast<std::size_t>(width));
+    EncodeRow(pixels, planes, strip);
+}
+
+// n pixels of an image's row onto a page's row in a put mode.
+void PutRow(std::uint8_t* dst, const std::uint8_t* src, int n, int mode) {
+    switch (mode) {
+        case CopyPut: CopyBytes(dst, src, static_cast<std::size_t>(n)); break;
+        case XorPut: for (int i = 0; i < n; ++i) dst[i] ^= src[i]; break;
+        case 2: for (int i = 0; i < n; ++i) dst[i] |= src[i]; break;
+        case 3: for (int i = 0; i < n; ++i) dst[i] &= src[i]; break;
+        default: for (int i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(~src[i] & 15); break;
+    }
+}
+
 }  // namespace
 
 const void* BuiltInEgaVgaDriver() { return driverImage; }
@@ -934,15 +955,10 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
             const platform::surface::RowBits* drawnRows =
                 platform::surface::DrawnRows(slot, state.activePage, x1, y1, x2, y2);
             for (int r = 0; r < height; ++r) {
-                const std::uint8_t* source = &page[y1 + r][x1];
-                std::uint8_t* pixels = kept->Pixels(r);
                 const bool drawnOn = !drawnRows || ((*drawnRows)[r / 64] >> (r % 64) & 1);
-                if (!kept->known[r] || (drawnOn && std::memcmp(pixels, source, static_cast<std::size_t>(width)) != 0)) {
-                    CopyBytes(pixels, source, static_cast<std::size_t>(width));
-                    FillBytes(pixels + width, 0, strip * 8 - static_cast<std::size_t>(width));
-                    EncodeRow(pixels, kept->Planes(r), strip);
-                    kept->known[r] = 1;
-                }
+                if (!kept->known[r] || drawnOn)
+                    ReadRow(&page[y1 + r][x1], width, strip, kept->Pixels(r), kept->Planes(r), !kept->known[r]);
+                kept->known[r] = 1;
             }
             CopyBytes(out, kept->planes.data(), kept->planes.size());   // the rows as in an image, in one go
             kept->savedPage = state.activePage, kept->savedX = x1, kept->savedY = y1, kept->savedDrawn = drawn;
@@ -1021,16 +1037,7 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
         } else {
             DecodeRow(in, row, strip);
         }
-        const std::uint8_t* src = &row[from - x];
-        std::uint8_t* dst = &page[dy][from];
-        const int n = to - from + 1;
-        switch (mode) {
-            case CopyPut: CopyBytes(dst, src, static_cast<std::size_t>(n)); break;
-            case XorPut: for (int i = 0; i < n; ++i) dst[i] ^= src[i]; break;
-            case 2: for (int i = 0; i < n; ++i) dst[i] |= src[i]; break;
-            case 3: for (int i = 0; i < n; ++i) dst[i] &= src[i]; break;
-            default: for (int i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(~src[i] & 15); break;
-        }
+        PutRow(&page[dy][from], &row[from - x], to - from + 1, mode);
     }
     Drew(x, y, static_cast<long long>(x) + width - 1, static_cast<long long>(y) + height - 1);
     if (kept) {
@@ -1038,4 +1045,125 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
             platform::surface::Watch(slot, state.activePage, x, y, x + width - 1, y + height - 1);
         else platform::surface::Watch(slot, -1, 0, 0, -1, -1);
     }
+}
+
+// --- Saved images -----------------------------------------------------------
+
+struct SavedImage::Rows {
+    int width = 0, height = 0;
+    std::size_t strip = 0;
+    std::vector<std::uint8_t> pixels;   // rows of strip * 8 pixels
+    std::vector<std::uint8_t> image;    // the same rows as GetImage writes them
+    std::uint64_t serial = 0;           // which rows these are, for the watch
+
+    Rows(int w, int h) : width(w), height(h), strip(StripBytes(w)) {
+        pixels.assign(static_cast<std::size_t>(height) * strip * 8, 0);
+        image.assign(ImageBytes(width, height), 0);
+        image[0] = static_cast<std::uint8_t>(width - 1), image[1] = static_cast<std::uint8_t>((width - 1) >> 8);
+        image[2] = static_cast<std::uint8_t>(height - 1), image[3] = static_cast<std::uint8_t>((height - 1) >> 8);
+    }
+    std::uint8_t* Pixels(int r) { return &pixels[static_cast<std::size_t>(r) * strip * 8]; }
+    const std::uint8_t* Pixels(int r) const { return &pixels[static_cast<std::size_t>(r) * strip * 8]; }
+    std::uint8_t* Planes(int r) { return &image[4 + static_cast<std::size_t>(r) * strip * 4]; }
+};
+
+namespace {
+
+// One watch slot of the surface follows the saved image last saved or put
+// whole on the screen: rows nothing has been drawn on since are the same
+// on the page and in the image.
+constexpr int SavedImageSlot = platform::surface::WatchSlots - 1;
+std::uint64_t watchedImage = 0, imageSerials = 0;
+
+void WatchImage(const SavedImage::Rows& rows, int x, int y) {
+    platform::surface::Watch(SavedImageSlot, state.activePage, x, y, x + rows.width - 1, y + rows.height - 1);
+    watchedImage = rows.serial;
+}
+
+// The rows drawn on since the image was saved or put at (x, y) of the
+// active page, or none when it was not or the watch cannot tell.
+const platform::surface::RowBits* DrawnSince(const SavedImage::Rows& rows, int x, int y) {
+    if (watchedImage != rows.serial) return nullptr;
+    return platform::surface::DrawnRows(SavedImageSlot, state.activePage, x, y, x + rows.width - 1,
+                                        y + rows.height - 1);
+}
+
+// Each row marked, found a word at a time.
+template <class Visit>
+void ForEachRow(const platform::surface::RowBits& marked, int height, Visit&& visit) {
+    for (std::size_t word = 0; word < std::size(marked); ++word)
+        for (std::uint64_t rows = marked[word]; rows != 0; rows &= rows - 1) {
+            const int r = static_cast<int>(64 * word) + std::countr_zero(rows);
+            if (r < height) visit(r);
+        }
+}
+
+bool WhollyOnScreen(int x, int y, int width, int height) {
+    return x >= 0 && y >= 0 && static_cast<long long>(x) + width <= Width &&
+           static_cast<long long>(y) + height <= Height;
+}
+
+}  // namespace
+
+SavedImage::SavedImage(std::span<const std::uint8_t> image) {
+    if (image.size() < 4) return;
+    const int width = (image[0] | image[1] << 8) + 1, height = (image[2] | image[3] << 8) + 1;
+    if (image.size() < ImageBytes(width, height)) return;
+    rows_ = std::make_shared<Rows>(width, height);
+    rows_->serial = ++imageSerials;
+    std::copy_n(image.begin(), rows_->image.size(), rows_->image.begin());
+    for (int r = 0; r < height; ++r) DecodeRow(rows_->Planes(r), rows_->Pixels(r), rows_->strip);
+}
+
+std::span<const std::uint8_t> SavedImage::Bytes() const {
+    if (!rows_) return {};
+    return rows_->image;
+}
+
+void GetImage(int x1, int y1, int x2, int y2, SavedImage& image) {
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    if (x1 < 0 || y1 < 0 || x2 >= Width || y2 >= Height) {
+        // Partly off the screen: saved as any rectangle, converted whole.
+        const long long width = static_cast<long long>(x2) - x1 + 1, height = static_cast<long long>(y2) - y1 + 1;
+        const bool fits = width <= 0x10000 && height <= 0x10000;
+        std::vector<std::uint8_t> bytes(fits ? ImageBytes(static_cast<int>(width), static_cast<int>(height)) : 4);
+        GetImage(x1, y1, x2, y2, bytes);   // too big: says so
+        if (fits) image = SavedImage(bytes);
+        return;
+    }
+    if (Tracing()) Trace("get" + Fields({state.activePage, x1, y1, x2, y2}));
+    const int width = x2 - x1 + 1, height = y2 - y1 + 1;
+    std::shared_ptr<SavedImage::Rows>& rows = image.rows_;
+    if (!rows || rows->width != width || rows->height != height) {
+        rows = std::make_shared<SavedImage::Rows>(width, height);
+        rows->serial = ++imageSerials;
+    } else if (rows.use_count() > 1) {
+        rows = std::make_shared<SavedImage::Rows>(*rows);   // the copies keep theirs
+        rows->serial = ++imageSerials;
+    }
+    auto& page = ActivePageIn(x1, y1, x2, y2);
+    auto read = [&](int r) {
+        ReadRow(&page[y1 + r][x1], width, rows->strip, rows->Pixels(r), rows->Planes(r), false);
+    };
+    if (const platform::surface::RowBits* drawn = DrawnSince(*rows, x1, y1)) ForEachRow(*drawn, height, read);
+    else
+        for (int r = 0; r < height; ++r) read(r);
+    WatchImage(*rows, x1, y1);
+}
+
+void PutImage(int x, int y, const SavedImage& image, int mode) {
+    const SavedImage::Rows* rows = image.rows_.get();
+    if (!rows || !WhollyOnScreen(x, y, rows->width, rows->height) || mode < CopyPut || mode > 4)
+        return PutImage(x, y, image.Bytes(), mode);
+    if (Tracing()) Trace("put" + Fields({state.activePage, x, y, rows->width, rows->height, mode}));
+    auto& page = ActivePageIn(x, y, x + rows->width - 1, y + rows->height - 1);
+    auto put = [&](int r) { PutRow(&page[y + r][x], rows->Pixels(r), rows->width, mode); };
+    const platform::surface::RowBits* drawn = mode == CopyPut ? DrawnSince(*rows, x, y) : nullptr;
+    if (drawn) ForEachRow(*drawn, rows->height, put);
+    else
+        for (int r = 0; r < rows->height; ++r) put(r);
+    Drew(x, y, static_cast<long long>(x) + rows->width - 1, static_cast<long long>(y) + rows->height - 1);
+    // Copied, the rectangle is the image until something draws on it.
+    if (mode == CopyPut) WatchImage(*rows, x, y);
 }

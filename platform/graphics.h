@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,3 +68,24 @@ int TextHeight(std::string_view text);
 unsigned ImageSize(int x1, int y1, int x2, int y2);
 void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer);
 void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode);
+
+// A saved rectangle that the surface keeps in both forms (pixels and
+// planes) and remembers where it was last saved or put: saved again from
+// there, only the rows drawn on since are read; put back there, only those
+// rows are written. A copy shares the rows until either is saved anew.
+class SavedImage {
+public:
+    SavedImage() = default;
+    explicit SavedImage(std::span<const std::uint8_t> image);   // in GetImage's format
+    // In GetImage's format; empty before anything was saved.
+    std::span<const std::uint8_t> Bytes() const;
+
+    struct Rows;
+
+private:
+    friend void GetImage(int x1, int y1, int x2, int y2, SavedImage& image);
+    friend void PutImage(int x, int y, const SavedImage& image, int mode);
+    std::shared_ptr<Rows> rows_;
+};
+void GetImage(int x1, int y1, int x2, int y2, SavedImage& image);
+void PutImage(int x, int y, const SavedImage& image, int mode);

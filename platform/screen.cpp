@@ -422,16 +422,18 @@ void RenderVisible(std::span<std::uint8_t> indices, bool cursorOn) {
         return;
     }
     // The text screen in 8 x 14 cells, foreground and background of each
-    // cell's attribute; the blink bit shows as a plain background.
+    // cell's attribute; the blink bit shows as a plain background. A row of
+    // a cell at once: a byte of 1 where the glyph is inked.
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
     for (int row = 0; row < Rows; ++row) {
         for (int column = 0; column < Columns; ++column) {
             const TextCell cell = display.text[row][column];
             const std::uint8_t* glyph = fonts::Glyphs8x14[cell.ch];
-            const auto fg = static_cast<std::uint8_t>(cell.attr & 15);
-            const auto bg = static_cast<std::uint8_t>((cell.attr >> 4) & 7);
+            const std::uint64_t fg = cell.attr & 15u, bg = (cell.attr >> 4) & 7u;
             for (int r = 0; r < CellHeight; ++r) {
-                std::uint8_t* out = &indices[static_cast<std::size_t>(row * CellHeight + r) * Width + column * CellWidth];
-                for (int b = 0; b < CellWidth; ++b) out[b] = (glyph[r] & (0x80 >> b)) ? fg : bg;
+                const std::uint64_t inked = Spread[glyph[r]], pixels = inked * fg | (Ones ^ inked) * bg;
+                std::memcpy(&indices[static_cast<std::size_t>(row * CellHeight + r) * Width + column * CellWidth],
+                            &pixels, CellWidth);
             }
         }
     }

@@ -93,7 +93,7 @@ void PageChanged(int page, int x1, int y1, int x2, int y2);
 // Rectangles of the pages watched for drawing, so that a saved image can
 // tell which of its rows may have changed: slots 0 .. WatchSlots - 1, one
 // rectangle each. Watch starts afresh (nothing drawn yet); a page of -1 stops.
-inline constexpr int WatchSlots = 4;
+inline constexpr int WatchSlots = 5;
 void Watch(int slot, int page, int x1, int y1, int x2, int y2);
 // For the slot watching exactly this rectangle: a bit for each of its rows
 // (from 0 at its top, bit r % 64 of word r / 64) on which anything may have

@@ -104,9 +104,7 @@ void CaptureSquareBackgrounds() {
 }
 
 void SaveBoardSnapshot() {
-    const int x1 = ScaleX(0), y1 = ScaleY(0), x2 = ScaleX(184), y2 = ScaleY(184);
-    game.boardPicture.resize(ImageSize(x1, y1, x2, y2));
-    GetImage(x1, y1, x2, y2, game.boardPicture);
+    GetImage(ScaleX(0), ScaleY(0), ScaleX(184), ScaleY(184), game.boardPicture);
 }
 
 void RestoreBoardSnapshot() { PutImage(0, 0, game.boardPicture, CopyPut); }

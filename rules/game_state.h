@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/graphics.h"
 #include "platform/program.h"
 #include "rules/pstring.h"
 
@@ -57,7 +58,7 @@ struct GameState {
     byte instructionsShown = 0;
     byte functionKeyBusy = 0;
     ExitProcedure savedExitProc = nullptr;
-    std::vector<std::uint8_t> boardPicture;    // ImageBuffer of the board region
+    SavedImage boardPicture;                   // the board region
 
     // Graphics
     int graphDriver = 0;

@@ -241,14 +241,14 @@ TEST_F(BoardTest, SnapshotKeepsTheBoardWithItsTokens) {
     const Area a = Locate(3, 1, 20);
     PutImage(a.x, a.y, Player(3).tokenImages[2], CopyPut);
     SaveBoardSnapshot();
-    ASSERT_EQ(game.boardPicture.size(), 53772u);
+    ASSERT_EQ(game.boardPicture.Bytes().size(), 53772u);
 
     PutImage(0, 0, StoredBoardPicture(), CopyPut);   // the token gone
     SetActivePage(1);
     RestoreBoardSnapshot();
     for (int y = 0; y <= 285; y += 5)
         for (int x = 0; x <= 368; x += 3)
-            ASSERT_EQ(session.PixelOnPage(1, x, y), ImagePixel(game.boardPicture, x, y));
+            ASSERT_EQ(session.PixelOnPage(1, x, y), ImagePixel(game.boardPicture.Bytes(), x, y));
     EXPECT_EQ(session.PixelOnPage(1, a.x + 6, a.y + 5), Brown);   // token 2's centre
     EXPECT_EQ(session.PixelOnPage(0, a.x + 6, a.y + 5), White);
 }

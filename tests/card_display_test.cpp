@@ -25,7 +25,7 @@ void SetUpGameScreen() {
     SetActivePage(0);
     SetVisualPage(0);
     PutImage(0, 0, StoredBoardPicture(), CopyPut);
-    game.boardPicture.assign(StoredBoardPicture().begin(), StoredBoardPicture().end());
+    game.boardPicture = SavedImage(StoredBoardPicture());
     SetTextStyle(DefaultFont, HorizDir, 1);
     SetTextJustify(CenterText, CenterText);
 }

@@ -179,7 +179,9 @@ void AlterImage(std::vector<std::uint8_t>& image, Below&& below) {
 // Saves and puts back the board-sized and other rectangles again and again,
 // as the game does, with a little drawn between: some rows change, most do
 // not, put images come back altered (padding bits too), and some land partly
-// off the screen.
+// off the screen. Images the surface keeps (SavedImage) are saved and put
+// the same way, and copied: a copy keeps its rows when the other is saved
+// anew.
 TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
     StartGraphics();
     std::mt19937 random(7);
@@ -189,6 +191,11 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
     };
     const Rect rects[] = {{0, 0, 368, 285}, {8, 10, 327, 209}, {5, 7, 104, 56}, {0, 0, 12, 9}, {600, 300, 700, 380}};
     std::vector<std::vector<std::uint8_t>> saved;
+    struct Kept {
+        SavedImage image;
+        std::vector<std::uint8_t> bytes;   // what it should hold
+    };
+    std::vector<Kept> kept(3);
     SetDirectVideo(false);   // console writes land on page 0
     for (int page = 0; page < 2; ++page) {
         SetActivePage(page);
@@ -246,6 +253,16 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
                 std::vector<std::uint8_t> image(ImageSize(r.x1, r.y1, r.x2, r.y2));
                 GetImage(r.x1, r.y1, r.x2, r.y2, image);
                 ASSERT_EQ(image, ExpectedImage(before, r.x1, r.y1, r.x2, r.y2)) << "step " << step;
+                // Mostly the board into the first kept image, as the game does.
+                const auto k = static_cast<std::size_t>(below(4) == 0 ? below(3) : 0);
+                if (below(5) == 0) kept[k] = kept[static_cast<std::size_t>(below(3))];   // shared, until saved
+                GetImage(r.x1, r.y1, r.x2, r.y2, kept[k].image);
+                kept[k].bytes = image;
+                for (const Kept& each : kept) {
+                    const auto bytes = each.image.Bytes();
+                    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), each.bytes.begin(), each.bytes.end()))
+                        << "step " << step;
+                }
                 saved.push_back(std::move(image));
                 break;
             }
@@ -256,8 +273,13 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
                 const int mode = below(3) == 0 ? below(5) : CopyPut;
                 const int x = below(4) == 0 ? below(700) - 30 : 0, y = below(4) == 0 ? below(400) - 30 : 0;
                 PageCopy expected = PageBytes(page);
-                ExpectedPut(expected, x, y, image, mode);
-                PutImage(x, y, image, mode);
+                if (const Kept& k = kept[static_cast<std::size_t>(below(3))]; below(2) == 0 && !k.bytes.empty()) {
+                    ExpectedPut(expected, x, y, k.bytes, mode);
+                    PutImage(x, y, k.image, mode);
+                } else {
+                    ExpectedPut(expected, x, y, image, mode);
+                    PutImage(x, y, image, mode);
+                }
                 ASSERT_EQ(PageBytes(page), expected) << "step " << step;
                 break;
             }

@@ -30,6 +30,8 @@ contents="$(dpkg-deb -c "$deb")"
 grep -q '\./usr/games/zabro$' <<<"$contents" || fail "the package has no /usr/games/zabro"
 lintian --fail-on error "$deb" 2>/dev/null | tee "$work/lintian.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports errors"
+# The window module lives in a private folder: nothing for ldconfig to do.
+grep -q 'maintscript-calls-ldconfig' "$work/lintian.log" && fail "the package's scripts call ldconfig"
 
 if (( failures > 0 )); then exit 1; fi
 [ "$(id -u)" -eq 0 ] || skip "installing the package needs root (the package itself passed)"
@@ -48,6 +50,13 @@ installed="$(dpkg -L zabro)"
 status=$?
 [ "$status" -eq 3 ] || fail "the installed zabro's headless opening ended with $status, not 3 (keys ran out)"
 [ -s "$work/screen.png" ] && [ -s "$work/state.json" ] || fail "the installed zabro wrote no screenshot or state"
+# The installed program finds its window module: with SDL's invisible
+# driver asked for by name, the window opens and waits for a first name
+# until it is stopped.
+HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" SDL_VIDEODRIVER=dummy \
+  SDL_AUDIODRIVER=dummy timeout 2 /usr/games/zabro --new >/dev/null 2>"$work/window.err"
+status=$?
+[ "$status" -eq 124 ] || { fail "the installed zabro's window ended with $status instead of waiting:"; cat "$work/window.err"; }
 
 DEBIAN_FRONTEND=noninteractive "${apt[@]}" purge zabro >>"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get purge zabro"; }

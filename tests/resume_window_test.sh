@@ -26,6 +26,13 @@ seed=5 deck=10
 "$zabro" --headless --seed "$seed" --deck "$deck" --keys-text 'Ann{Enter}Bob{Enter}{Enter}xyyx' \
   --screenshot "$work/expected.png" >/dev/null
 [ $? -eq 3 ] || { echo "FAILED: the headless run did not stop at a key wait"; exit 1; }
+# The screens the keys answer, each waited for in the window before its keys
+# are sent.
+for step in 'credits:Ann{Enter}Bob{Enter}{Enter}' 'options:Ann{Enter}Bob{Enter}{Enter}x' \
+            'before_draw:Ann{Enter}Bob{Enter}{Enter}xyy'; do
+  "$zabro" --headless --seed "$seed" --deck "$deck" --keys-text "${step#*:}" \
+    --screenshot "$work/${step%%:*}.png" >/dev/null
+done
 
 cat >"$work/in_window.sh" <<'INNER'
 set -uo pipefail
@@ -36,43 +43,44 @@ pid=""
 start_game() {
   "$zabro" --scale 1 "$@" >>"$work/zabro.out" 2>&1 &
   pid=$!
-  window="$(wait_for_window "$pid")"
+  window="$(wait_until_ready "$pid")"
   if [ -z "$window" ] && grep -q 'has no window' "$work/zabro.out"; then
     echo "SKIPPED: this build of zabro has no window"
     exit 77
   fi
   [ -n "$window" ] || { kill -9 "$pid" 2>/dev/null; echo "no window appeared:"; cat "$work/zabro.out"; exit 1; }
-  sleep 0.5
-  focus_window "$(find_window)"
-  sleep 0.3
 }
-picture() { timeout 10 import -window "$(find_window)" "$work/$1"; }
+picture() { timeout 10 import -window "$window" "$work/$1"; }
+# Each step waits for the screen it answers, however slow the machine.
+step() {
+  wait_for_picture "$window" "$work/$1.png" ||
+    { kill -9 "$pid" 2>/dev/null; echo "the window never showed the $1 screen"; exit 1; }
+}
 
 start_game --seed "$seed" --deck "$deck"
 xdotool type --delay 60 'Ann'; xdotool key Return
 xdotool type --delay 60 'Bob'; xdotool key Return; xdotool key Return
-sleep 0.7
+step credits
 xdotool type --delay 60 'x'
-sleep 0.7
+step options
 xdotool type --delay 200 'yy'
-sleep 2
+step before_draw
 xdotool type 'x'
-sleep 5
+step expected
 kill -9 "$pid"; wait "$pid" 2>/dev/null
 [ -s "$work/state/zabro/unfinished-game" ] || { echo "no journal was left behind"; exit 1; }
 cp "$work/state/zabro/unfinished-game" "$work/journal.txt"
 
 start_game
-sleep 1
 picture offered.png
 xdotool type 'y'
-sleep 2
+wait_for_picture "$window" "$work/expected.png"   # the comparison below says whether it came
 picture resumed.png
 kill -9 "$pid"; wait "$pid" 2>/dev/null
 exit 0
 INNER
 
-timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
 status=$?
 (( status == 77 )) && exit 77
 (( status == 0 )) || { echo "FAILED: the window run did not finish (status $status)"; cat "$work/zabro.out" 2>/dev/null; exit 1; }

@@ -12,6 +12,7 @@
 #include "hosts/headless/session.h"
 #include "platform/host.h"
 #include "platform/program.h"
+#include "platform/surface.h"
 #include "presentation/board.h"
 #include "rules/game_state.h"
 
@@ -172,6 +173,30 @@ TEST_P(ComputerSeats, MarksTheComputersRows) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComputerSeats, ::testing::ValuesIn(ComputerSeatCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Tab or Enter refused on an empty row (a person must stay at the table)
+// says why on the hint row, in yellow, until the row is taken; the row waits
+// with its cursor where it was.
+TEST_F(SetupTest, ARefusedRowSaysAPersonMustPlay) {
+    const std::string reason = "A person must play too: type a name";
+    const std::string hint = "Tab adds a computer player (normal)";
+    struct Case {
+        const char* keys;
+        const std::string& hintRow;   // the text screen's row 16, from column 23
+        int cursorRow;                // the row waiting, at column 34
+    };
+    for (const Case& c : {Case{"{Tab}{Enter}{Tab}{Enter}{Tab}{Enter}{Tab}", reason, 15},   // Tab on the fourth row
+                          Case{"{Tab}{Enter}{Tab}{Enter}{Tab}{Enter}{Enter}", reason, 15}, // Enter on it
+                          Case{"{Tab}{Enter}{Enter}", reason, 13},                        // Enter on the second row
+                          Case{"{Tab}{Enter}{Enter}Bob{Enter}", hint, 14}}) {             // then taken: the hint again
+        SCOPED_TRACE(c.keys);
+        ASSERT_EQ(Run(c.keys), ScriptRanOut);
+        EXPECT_EQ(At(platform::TextScreenLines()[15], 23, c.hintRow.size()), c.hintRow);
+        EXPECT_TRUE(HasEvent(ConsoleEvent(23, 16, 14, reason)));
+        EXPECT_EQ(platform::surface::DisplayState().cursorRow, c.cursorRow);
+        EXPECT_EQ(platform::surface::DisplayState().cursorColumn, 34);
+    }
+}
 
 TEST_F(SetupTest, ApologyScreenAsksForAKey) {
     ASSERT_EQ(Run("Ann{Enter}{Enter}"), ScriptRanOut);
@@ -361,8 +386,8 @@ TEST_F(SetupTest, HiddenQuitBeepsTwiceAndEnds) {
 TEST_F(SetupTest, GraphicsStartShowsTheBoardTwice) {
     ASSERT_EQ(Run("Ann{Enter}Bob{Enter}{Enter} {Enter}{Enter}"), 0);
     const std::span<const std::uint8_t> stored = StoredBoardPicture();
-    EXPECT_TRUE(std::equal(game.boardPicture.begin(), game.boardPicture.end(), stored.begin(),
-                           stored.end()));
+    const std::span<const std::uint8_t> saved = game.boardPicture.Bytes();
+    EXPECT_TRUE(std::equal(saved.begin(), saved.end(), stored.begin(), stored.end()));
     const auto events = session->Events();
     const auto graphics = std::find(events.begin(), events.end(), "graphics");
     ASSERT_NE(graphics, events.end());

@@ -46,23 +46,15 @@ settings="$XDG_CONFIG_HOME/zabro/settings.ini"
 start() {
   SDL_AUDIODRIVER="${audio:-dummy}" "$zabro" --seed 5 "$@" >"$work/out" 2>"$work/err" &
   pid=$!
-  window="$(wait_for_window "$pid")"
+  # SDL may replace its first window on the way to a renderer: the window
+  # that shows the title screen, with the keyboard.
+  window="$(wait_until_ready "$pid")"
   if [ -z "$window" ]; then
     echo "no window appeared:"; cat "$work/err"
     # Another Xvfb may have taken our display number at the same moment.
     grep -q 'cannot open a window' "$work/err" && exit 3
     exit 1
   fi
-  # SDL may replace its first window on the way to a renderer: wait until
-  # the newest one has stood for a second (the title screen is drawn by then).
-  for _ in $(seq 20); do
-    sleep 1
-    newest="$(find_window)"
-    [ -n "$newest" ] && [ "$newest" = "$window" ] && break
-    window="$newest"
-  done
-  [ -n "$window" ] || { echo "the window went away:"; cat "$work/err"; exit 1; }
-  focus_window "$window"
 }
 # finish: waits for the game to end by itself; sets status.
 finish() {
@@ -71,8 +63,17 @@ finish() {
   wait "$pid"
   status=$?
 }
-# quit: Ctrl+Pause ends the game, any key the closing screen.
-quit() { xdotool key ctrl+Pause; sleep 0.5; xdotool key x; finish; }
+# quit: Ctrl+Pause ends the game, any key the closing screen (keys typed
+# before it shows do not count: one every fifth of a second until it ends).
+quit() {
+  xdotool key ctrl+Pause
+  for _ in $(seq 100); do
+    sleep 0.2
+    kill -0 "$pid" 2>/dev/null || break
+    xdotool key x
+  done
+  finish
+}
 geometry() { xdotool getwindowgeometry "$window" | awk '/Position/ {print $2} /Geometry/ {print $2}' | paste -sd' '; }
 differing() { compare -metric AE -fuzz 35% "$1" "$2" null: 2>&1 | awk '{print int($1)}'; }
 
@@ -82,8 +83,8 @@ read -r place size < <(geometry)
 [ "$size" = "960x720" ] || fail "--scale 3 on 1024 x 768 gave a $size window, not 960x720"
 grep -q 'larger than the desktop' "$work/err" || fail "no word on stderr about the clamped --scale"
 [ "$(grep -c . "$work/err")" -eq 1 ] || { fail "more than one line on stderr:"; cat "$work/err"; }
-xprop -id "$window" _NET_WM_NAME | grep -qF '"Zabro — Ctrl+Pause quits, Alt+Enter fullscreen"' ||
-  fail "title: $(xprop -id "$window" _NET_WM_NAME)"
+title="$(window_name "$window")"
+[ "$title" = 'Zabro — Ctrl+Pause quits, Alt+Enter fullscreen' ] || fail "title: $title"
 icons="$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | paste -sd' ')"
 [ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64)" ] || fail "window icons: $icons"
 xdotool key Print

@@ -31,3 +31,52 @@ differing_pixels() {
   "$convert_tool" "$1" -resize '640x350!' "$scaled"
   compare -metric AE -fuzz 35% "$scaled" "$2" null: 2>&1 | awk '{print int($1)}'
 }
+
+# The window's title once its first picture is up (until then it has a plain
+# one): keys sent before may go to a window SDL is about to replace, or be
+# read by no screen yet.
+ready_title='Zabro — Ctrl+Pause quits, Alt+Enter fullscreen'
+
+# window_name WINDOW: its _NET_WM_NAME byte for byte, whatever the locale
+# (xprop writes a text as the locale can show it, but numbers as they are).
+window_name() {
+  local byte
+  for byte in $(xprop -id "$1" -notype -f _NET_WM_NAME 8x _NET_WM_NAME 2>/dev/null |
+                sed -n 's/^_NET_WM_NAME = //p' | tr ',' ' '); do
+    printf "\\x${byte#0x}"
+  done
+}
+
+# wait_until_ready PID: waits up to 60 s, while the game lives, for its window
+# to show its first picture, and gives that window the keyboard; prints the
+# window's id, or nothing.
+wait_until_ready() {
+  local window
+  for _ in $(seq 600); do
+    kill -0 "$1" 2>/dev/null || return 0
+    window="$(find_window)"
+    if [ -n "$window" ] && [ "$(window_name "$window")" = "$ready_title" ]; then
+      focus_window "$window"
+      echo "$window"
+      return 0
+    fi
+    sleep 0.1
+  done
+}
+
+# wait_for_picture WINDOW EXPECTED [SECONDS]: waits (60 s unless told) until
+# the window shows the picture, as differing_pixels counts (150 pixels at
+# most); false when it never does.
+wait_for_picture() {
+  local shot deadline=$((SECONDS + ${3:-60})) found=1
+  shot="$(mktemp --suffix=.png)"
+  while ((SECONDS < deadline)); do
+    if timeout 10 import -window "$1" "$shot" 2>/dev/null && (($(differing_pixels "$shot" "$2") <= 150)); then
+      found=0
+      break
+    fi
+    sleep 0.2
+  done
+  rm -f "$shot" "${shot%.png}_640x350.png"
+  return "$found"
+}

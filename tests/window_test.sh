@@ -29,9 +29,13 @@ names='Ann{Enter}Bob{Enter}{Enter}' credits='x' options='yy' draw='x'
 "$zabro" --headless --seed "$seed" --deck "$deck" --keys-text "$names$credits$options$draw" \
   --screenshot "$work/expected.png" >/dev/null
 [ $? -eq 3 ] || { echo "FAILED: the headless run did not stop at a key wait"; exit 1; }
-# The same opening before the draw: a different picture, which the comparison must tell apart.
-"$zabro" --headless --seed "$seed" --deck "$deck" --keys-text "$names$credits$options" \
-  --screenshot "$work/before_draw.png" >/dev/null
+# The screens the keys answer, each waited for in the window before its keys
+# are sent: the credits, the options, the draw. The last is also a
+# different picture, which the comparison must tell apart.
+for step in "credits:$names" "options:$names$credits" "before_draw:$names$credits$options"; do
+  "$zabro" --headless --seed "$seed" --deck "$deck" --keys-text "${step#*:}" \
+    --screenshot "$work/${step%%:*}.png" >/dev/null
+done
 
 cat >"$work/in_window.sh" <<'INNER'
 set -uo pipefail
@@ -47,7 +51,7 @@ stop_game() {
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 }
-window="$(wait_for_window "$pid")"
+window="$(wait_until_ready "$pid")"
 if [ -z "$window" ] && grep -q 'has no window' "$work/zabro.out"; then
   echo "SKIPPED: this build of zabro has no window"
   exit 77
@@ -57,28 +61,29 @@ if [ -z "$window" ]; then
   echo "no window appeared:"; cat "$work/zabro.out"
   exit 1
 fi
-sleep 0.5
-focus_window "$(find_window)"
-sleep 0.3
-# Each step waits for the screen it answers: keys typed too early are
-# thrown away by the credits and the draw prompt, as on the real machine.
+# Each step waits for the screen it answers, however slow the machine: keys
+# typed too early are thrown away by the credits and the draw prompt, as on
+# the real machine.
+step() {
+  wait_for_picture "$window" "$work/$1.png" || { stop_game; echo "the window never showed the $1 screen"; exit 1; }
+}
 xdotool type --delay 60 'Ann'; xdotool key Return
 xdotool type --delay 60 'Bob'; xdotool key Return; xdotool key Return
-sleep 0.7
+step credits
 xdotool type --delay 60 'x'
-sleep 0.7
+step options
 xdotool type --delay 200 'yy'
-sleep 2
+step before_draw
 xdotool type 'x'
 # The card's name shows for a second, then the No Move Yet box; then the
-# game waits for BOB.
-sleep 5
-timeout 10 import -window "$(find_window)" "$work/window.png"
+# game waits for BOB. The comparison below says whether it came.
+wait_for_picture "$window" "$work/expected.png"
+timeout 10 import -window "$window" "$work/window.png"
 stop_game
 exit 0
 INNER
 
-timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
+timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
 status=$?
 (( status == 77 )) && exit 77
 (( status == 0 )) || { echo "FAILED: the window run did not finish (status $status)"; cat "$work/zabro.out" 2>/dev/null; exit 1; }

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
 
 namespace platform::sdl {
 
@@ -47,6 +50,50 @@ constexpr Multiples UpscaleMultiples(const Rect& destination, int maxTextureWidt
     };
     return {multiple(destination.w, PictureWidth, maxTextureWidth),
             multiple(destination.h, PictureHeight, maxTextureHeight)};
+}
+
+// The smallest part of the picture (two of PictureWidth x PictureHeight
+// pixels, row after row) holding every pixel that differs; empty (w == 0)
+// when none does.
+inline Rect ChangedPart(std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+    auto row = [](std::span<const std::uint8_t> picture, int y) { return &picture[static_cast<std::size_t>(y) * PictureWidth]; };
+    auto differs = [&](int y) { return std::memcmp(row(before, y), row(after, y), PictureWidth) != 0; };
+    int top = 0, bottom = PictureHeight - 1;
+    while (top < PictureHeight && !differs(top)) ++top;
+    if (top == PictureHeight) return {};
+    while (!differs(bottom)) --bottom;
+    int left = PictureWidth, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t *a = row(before, y), *b = row(after, y);
+        for (int x = 0; x < left; ++x)
+            if (a[x] != b[x]) {
+                left = x;
+                break;
+            }
+        for (int x = PictureWidth - 1; x > right; --x)
+            if (a[x] != b[x]) {
+                right = x;
+                break;
+            }
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The window pixels that a part of the picture reaches once shown in the
+// destination: the part's edges scaled out to whole pixels, and a pixel
+// more each side where the smooth step blends it with its neighbours;
+// never beyond the destination.
+constexpr Rect PartInWindow(const Rect& part, const Rect& destination) {
+    auto span = [](int from, int length, int source, int to, int size, int& start, int& extent) {
+        const long long first = static_cast<long long>(from) * size / source - 1;
+        const long long end = (static_cast<long long>(from + length) * size + source - 1) / source + 1;
+        start = to + static_cast<int>(std::max(first, 0LL));
+        extent = to + static_cast<int>(std::min(end, static_cast<long long>(size))) - start;
+    };
+    Rect r;
+    span(part.x, part.w, PictureWidth, destination.x, destination.w, r.x, r.w);
+    span(part.y, part.h, PictureHeight, destination.y, destination.h, r.y, r.h);
+    return r;
 }
 
 // Room left for the title bar and the frame of a window.

@@ -12,6 +12,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace platform::sdl {
@@ -127,6 +128,88 @@ void SetWindowTitle(SDL_Window* window, const char* title, const char* plainTitl
     XFlush(display);
 #else
     (void)plainTitle;
+#endif
+}
+
+bool ShowWindowPart(SDL_Window* window, SDL_Renderer* renderer, const SDL_Rect& part) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // (The software renderer would show a part, but one drawn through a clip
+    // is smoothed a little differently from the whole picture.)
+    SDL_RendererInfo renderInfo{};
+    if (SDL_GetRendererInfo(renderer, &renderInfo) != 0 || !renderInfo.name ||
+        std::strcmp(renderInfo.name, "opengl") != 0)
+        return false;
+    SDL_SysWMinfo info;
+    if (destroyed || !SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return false;
+    // Asked once for the renderer: whether the GL library has the copy.
+    using CopySubBuffer = void (*)(Display*, Window, int, int, int, int);
+    using QueryExtensions = const char* (*)(Display*, int);
+    static SDL_Renderer* askedFor = nullptr;
+    static CopySubBuffer copy = nullptr;
+    Display* display = info.info.x11.display;
+    if (askedFor != renderer) {
+        askedFor = renderer;
+        copy = nullptr;
+        auto extensions = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        const char* names = extensions ? extensions(display, DefaultScreen(display)) : nullptr;
+        if (names && std::strstr(names, "GLX_MESA_copy_sub_buffer"))
+            copy = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    }
+    if (!copy) return false;
+    int width = 0, height = 0;
+    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return false;
+    SDL_RenderFlush(renderer);
+    copy(display, info.info.x11.window, part.x, height - part.y - part.h, part.w, part.h);   // from the bottom
+    XFlush(display);
+    return true;
+#else
+    (void)window, (void)renderer, (void)part;
+    return false;
+#endif
+}
+
+bool PutWindowPixels(SDL_Window* window, const SDL_Rect& part, const std::uint32_t* pixels) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    if (destroyed || !SystemInfo(window, info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    // The window's visual, asked once for the window, and a drawing context
+    // of its depth.
+    static Window askedFor = 0;
+    static Visual* visual = nullptr;
+    static int depth = 0;
+    static GC context = nullptr;
+    if (askedFor != xwindow) {
+        askedFor = xwindow;
+        XWindowAttributes attributes{};
+        visual = XGetWindowAttributes(display, xwindow, &attributes) ? attributes.visual : nullptr;
+        depth = attributes.depth;
+        context = visual ? XCreateGC(display, xwindow, 0, nullptr) : nullptr;
+    }
+    // True or direct colour alike: whatever the window's colour map makes of
+    // a pixel, it makes of the renderer's the same.
+    if (!visual || !context || (visual->c_class != TrueColor && visual->c_class != DirectColor) ||
+        (depth != 24 && depth != 32) || visual->red_mask != 0xFF0000 ||
+        visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF)
+        return false;
+    XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                                 reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
+                                 static_cast<unsigned>(part.w), static_cast<unsigned>(part.h), 32, part.w * 4);
+    if (!image) return false;
+    const std::uint32_t one = 1;
+    const bool littleEndian = *reinterpret_cast<const unsigned char*>(&one) == 1;
+    const bool asTheyAre = image->bits_per_pixel == 32 && image->byte_order == (littleEndian ? LSBFirst : MSBFirst);
+    if (asTheyAre)
+        XPutImage(display, xwindow, context, image, 0, 0, part.x, part.y,
+                  static_cast<unsigned>(part.w), static_cast<unsigned>(part.h));
+    image->data = nullptr;   // the caller's
+    XDestroyImage(image);
+    if (asTheyAre) XFlush(display);
+    return asTheyAre;
+#else
+    (void)window, (void)part, (void)pixels;
+    return false;
 #endif
 }
 

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace platform::sdl {
 
 // The icon at 16, 32, 48 and 64 pixels where the desktop takes several
@@ -21,6 +23,17 @@ void SetWindowTitle(SDL_Window* window, const char* title, const char* plainTitl
 bool ActualWindowPlace(SDL_Window* window, SDL_Rect& place);
 // Moves and sizes the window itself, for when no window manager does.
 void PutWindowAt(SDL_Window* window, const SDL_Rect& place);
+
+// Shows the part of the window (pixels, from the top left) that the
+// renderer drew since it last presented, and nothing else, where that can
+// be done: OpenGL on X11 copying that part of its back buffer
+// (GLX_MESA_copy_sub_buffer). False where it cannot; nothing is shown then.
+bool ShowWindowPart(SDL_Window* window, SDL_Renderer* renderer, const SDL_Rect& part);
+
+// Puts pixels (ARGB, rows of part.w) into a part of the window directly,
+// past the renderer, where the window takes them as they are (X11, 24-bit
+// true colour). False where it cannot; nothing is shown then.
+bool PutWindowPixels(SDL_Window* window, const SDL_Rect& part, const std::uint32_t* pixels);
 
 // Before SDL starts: SDL keeps the error handler it finds and puts it back
 // when it ends, so ours stays in place through the whole run, and errors

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -65,6 +66,17 @@ constexpr double PollPresentIntervalMs = 10;
 constexpr double PreciseFinishMs = 2;
 // How long after a fullscreen change the window's real size is watched.
 constexpr double LayoutWatchMs = 1000, LayoutCheckIntervalMs = 20;
+constexpr Rect WholePicture{0, 0, PictureWidth, PictureHeight};
+// Parts of the enlarged picture up to this many pixels are enlarged by the
+// program rather than drawn by the renderer.
+constexpr int SmallestRenderedPart = 256 * 256;
+
+// The smallest rectangle holding both.
+Rect Union(const Rect& a, const Rect& b) {
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.x + a.w, b.x + b.w) - x, std::max(a.y + a.h, b.y + b.h) - y};
+}
+
 // How long the sound may take to play out at the end.
 constexpr double SoundDrainLimitMs = 300;
 
@@ -246,7 +258,7 @@ private:
             }
             break;
         case SDL_RENDER_TARGETS_RESET:
-            upscaledStale_ = true;
+            MarkUpscaledStale(WholePicture);
             needRepaint_ = true;
             break;
         case SDL_RENDER_DEVICE_RESET:
@@ -440,10 +452,17 @@ private:
         bool changed = screenChanged_ || version != shownVersion_ ||
                        (CursorShown() && CursorBlinkOn(Now()) != shownCursorOn_);
         if (!changed && !needRepaint_) return;
+        Rect part;
         if (changed) {
             shownVersion_ = version;
             screenChanged_ = false;
-            Upload();
+            part = Upload();
+        }
+        // A window showing all but what changed takes only that part: a
+        // blink of the cursor is one character cell.
+        if (!needRepaint_ && firstFrameShown_ && (part.w == 0 || PresentPart(part))) {
+            if (part.w != 0) lastPresent_ = Now();
+            return;
         }
         Present();
         needRepaint_ = false;
@@ -465,21 +484,123 @@ private:
         speaker_.Open();
     }
 
-    // The visible picture into the texture: palette indices to EGA colours.
-    void Upload() {
-        if (!picture_) return;
+    // The visible picture for the texture, in palette indices: only the
+    // part that differs from what the texture holds (or is to hold, for it
+    // is written only before the renderer next draws from it). That part,
+    // or none when nothing differs.
+    Rect Upload() {
+        if (!picture_) return {};
         shownCursorOn_ = CursorBlinkOn(Now());
         RenderVisible(indices_, shownCursorOn_);
+        const Rect part = uploadedValid_ ? ChangedPart(uploaded_, indices_) : WholePicture;
+        if (part.w == 0) return part;
+        for (int y = part.y; y < part.y + part.h; ++y) {
+            const std::size_t from = static_cast<std::size_t>(y) * PictureWidth + static_cast<std::size_t>(part.x);
+            std::copy_n(&indices_[from], part.w, &uploaded_[from]);
+        }
+        uploadedValid_ = true;
+        pictureStale_ = pictureStale_.w == 0 ? part : Union(pictureStale_, part);
+        MarkUpscaledStale(part);
+        return part;
+    }
+
+    // The texture brought up to date with the picture: palette indices to
+    // EGA colours, in the part that changed.
+    void WritePicture() {
+        const Rect part = pictureStale_;
+        if (!picture_ || part.w == 0) return;
+        pictureStale_ = {};
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
-        for (int y = 0; y < PictureHeight; ++y) {
+        const SDL_Rect area{part.x, part.y, part.w, part.h};
+        if (SDL_LockTexture(picture_, &area, &pixels, &pitch) != 0) return;
+        for (int y = 0; y < part.h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-            const std::uint8_t* source = &indices_[static_cast<std::size_t>(y) * PictureWidth];
-            for (int x = 0; x < PictureWidth; ++x) row[x] = 0xFF000000u | EgaRgb[source[x] & 15];
+            const std::size_t from = static_cast<std::size_t>(part.y + y) * PictureWidth + static_cast<std::size_t>(part.x);
+            for (int x = 0; x < part.w; ++x) row[x] = 0xFF000000u | EgaRgb[uploaded_[from + x] & 15];
         }
         SDL_UnlockTexture(picture_);
-        upscaledStale_ = true;
+    }
+
+    // The enlarged picture is brought up to date in this part, before it is
+    // next shown.
+    void MarkUpscaledStale(const Rect& part) {
+        upscaledStale_ = upscaledStale_.w == 0 ? part : Union(upscaledStale_, part);
+    }
+
+    // Only the part of the picture that changed, into the window as it is,
+    // where nothing else needs showing and the window can show a part.
+    bool PresentPart(const Rect& part) {
+        if (!presentsParts_ || 2 * part.w * part.h > PictureWidth * PictureHeight) return false;
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+        if (laidOut_ != Size{outputWidth, outputHeight} || Now() <= layoutWatchUntil_) return false;
+        const Rect fit = FitPicture(outputWidth, outputHeight);
+        const Rect reach = PartInWindow(part, fit);
+        const SDL_Rect destination{fit.x, fit.y, fit.w, fit.h}, clip{reach.x, reach.y, reach.w, reach.h};
+        // A part shown before over the same picture (the cursor blinks
+        // between two) is put back as it was drawn, without the renderer.
+        const Rect area = PictureAround(reach, fit);
+        for (ShownPart& shown : shownParts_) {
+            if (!putsPixels_ || shown.reach != reach || shown.fit != fit || !shown.Holds(uploaded_, area)) continue;
+            if (PutWindowPixels(window_, clip, shown.pixels.data())) return true;
+            putsPixels_ = false;
+        }
+        SDL_RenderSetClipRect(renderer_, &clip);
+        SDL_RenderCopy(renderer_, ShownTexture(fit), nullptr, &destination);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        if (putsPixels_) KeepShownPart(reach, fit, area, clip);
+        if (ShowWindowPart(window_, renderer_, clip)) return true;
+        presentsParts_ = false;   // and the whole picture is drawn again
+        return false;
+    }
+
+    // A part of the window as the renderer drew it, and the part of the
+    // picture it was drawn from.
+    struct ShownPart {
+        Rect reach, fit, area;
+        std::vector<std::uint8_t> picture;   // area's pixels, row after row
+        std::vector<std::uint32_t> pixels;   // reach's, ARGB
+        bool Holds(const std::vector<std::uint8_t>& now, const Rect& of) const {
+            if (of != area) return false;
+            for (int y = 0; y < area.h; ++y)
+                if (std::memcmp(&picture[static_cast<std::size_t>(y * area.w)],
+                                &now[static_cast<std::size_t>(area.y + y) * PictureWidth + area.x],
+                                static_cast<std::size_t>(area.w)) != 0)
+                    return false;
+            return true;
+        }
+    };
+
+    // The picture's pixels that the window's pixels in reach are drawn
+    // from: those they cover, and one more each side for the smoothing.
+    static Rect PictureAround(const Rect& reach, const Rect& fit) {
+        auto span = [](int from, int length, int to, int size, int picture, int& start, int& extent) {
+            const long long first = static_cast<long long>(from - to) * picture / size - 1;
+            const long long end = (static_cast<long long>(from - to + length) * picture + size - 1) / size + 1;
+            start = static_cast<int>(std::max(first, 0LL));
+            extent = static_cast<int>(std::min(end, static_cast<long long>(picture))) - start;
+        };
+        Rect area;
+        span(reach.x, reach.w, fit.x, fit.w, PictureWidth, area.x, area.w);
+        span(reach.y, reach.h, fit.y, fit.h, PictureHeight, area.y, area.h);
+        return area;
+    }
+
+    // What the renderer drew in the part, read back, for the next time.
+    void KeepShownPart(const Rect& reach, const Rect& fit, const Rect& area, const SDL_Rect& clip) {
+        ShownPart& kept = shownParts_[nextShownPart_];
+        nextShownPart_ = (nextShownPart_ + 1) % shownParts_.size();
+        kept.reach = reach, kept.fit = fit, kept.area = area;
+        kept.pixels.resize(static_cast<std::size_t>(clip.w) * static_cast<std::size_t>(clip.h));
+        if (SDL_RenderReadPixels(renderer_, &clip, SDL_PIXELFORMAT_ARGB8888, kept.pixels.data(), clip.w * 4) != 0) {
+            kept.reach = {};   // matches nothing
+            return;
+        }
+        kept.picture.resize(static_cast<std::size_t>(area.w) * static_cast<std::size_t>(area.h));
+        for (int y = 0; y < area.h; ++y)
+            std::copy_n(&uploaded_[static_cast<std::size_t>(area.y + y) * PictureWidth + area.x], area.w,
+                        &kept.picture[static_cast<std::size_t>(y * area.w)]);
     }
 
     void Present() {
@@ -490,20 +611,42 @@ private:
             laidOut_ = {actual.w, actual.h};
         const Rect fit = FitPicture(outputWidth, outputHeight);
         const SDL_Rect destination{fit.x, fit.y, fit.w, fit.h};
-        SDL_Texture* shown = picture_;
-        if (picture_ && firstFrameShown_ && EnsureUpscaled(fit)) {
-            if (upscaledStale_) {
-                SDL_SetRenderTarget(renderer_, upscaled_);
-                SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-                SDL_SetRenderTarget(renderer_, nullptr);
-                upscaledStale_ = false;
-            }
-            shown = upscaled_;
-        }
+        SDL_Texture* shown = ShownTexture(fit);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &destination);
         SDL_RenderPresent(renderer_);
+    }
+
+    // What is shown in the destination: the enlarged picture, brought up to
+    // date where it is stale, or the picture itself (on the first frame, and
+    // where the renderer cannot draw into textures).
+    SDL_Texture* ShownTexture(const Rect& fit) {
+        WritePicture();
+        if (!picture_ || !firstFrameShown_ || !EnsureUpscaled(fit)) return picture_;
+        if (upscaledStale_.w != 0) RefreshUpscaled(upscaledStale_);
+        upscaledStale_ = {};
+        return upscaled_;
+    }
+
+    // The enlarged picture brought up to date in a part: a small part (the
+    // cursor's cell) enlarged here, pixel by pixel, sparing the renderer a
+    // pass into the texture; the rest by the renderer.
+    void RefreshUpscaled(const Rect& part) {
+        const Multiples m = upscaledMultiples_;
+        const SDL_Rect from{part.x, part.y, part.w, part.h}, to{part.x * m.x, part.y * m.y, part.w * m.x, part.h * m.y};
+        if (uploadedValid_ && to.w * to.h <= SmallestRenderedPart) {
+            enlarged_.resize(static_cast<std::size_t>(to.w) * static_cast<std::size_t>(to.h));
+            std::uint32_t* out = enlarged_.data();
+            for (int y = 0; y < to.h; ++y) {
+                const std::uint8_t* source = &uploaded_[static_cast<std::size_t>(part.y + y / m.y) * PictureWidth + part.x];
+                for (int x = 0; x < to.w; ++x) *out++ = 0xFF000000u | EgaRgb[source[x / m.x] & 15];
+            }
+            if (SDL_UpdateTexture(upscaled_, &to, enlarged_.data(), to.w * 4) == 0) return;
+        }
+        SDL_SetRenderTarget(renderer_, upscaled_);
+        SDL_RenderCopy(renderer_, picture_, &from, &to);
+        SDL_SetRenderTarget(renderer_, nullptr);
     }
 
     // The nearest-neighbour enlargement for this destination; false when the
@@ -522,7 +665,7 @@ private:
         SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
         SDL_SetTextureBlendMode(upscaled_, SDL_BLENDMODE_NONE);
         upscaledMultiples_ = wanted;
-        upscaledStale_ = true;
+        MarkUpscaledStale(WholePicture);
         return true;
     }
 
@@ -532,6 +675,8 @@ private:
         if (!picture_) return false;
         SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+        uploadedValid_ = false;
+        pictureStale_ = {};
         return true;
     }
 
@@ -569,12 +714,20 @@ private:
     bool targetsSupported_ = false;
     int maxTextureWidth_ = 0, maxTextureHeight_ = 0;
     std::vector<std::uint8_t> indices_ = std::vector<std::uint8_t>(PictureWidth * PictureHeight);
+    std::vector<std::uint8_t> uploaded_ = std::vector<std::uint8_t>(PictureWidth * PictureHeight);   // in picture_
+    bool uploadedValid_ = false;
+    Rect pictureStale_;   // the part of picture_ behind uploaded_
+    bool presentsParts_ = true;   // until the window is found not to
+    std::vector<std::uint32_t> enlarged_;   // a small part of upscaled_, on its way
+    std::array<ShownPart, 2> shownParts_{};   // the cursor's cell on and off
+    std::size_t nextShownPart_ = 0;
+    bool putsPixels_ = true;   // until the window is found not to take them
 
     std::uint64_t shownVersion_ = 0;
     bool shownCursorOn_ = true;
     bool screenChanged_ = true;
     bool needRepaint_ = true;
-    bool upscaledStale_ = true;
+    Rect upscaledStale_ = WholePicture;   // the part of upscaled_ behind picture_
     double lastPresent_ = -1e9;
     bool firstFrameShown_ = false;
 

@@ -27,7 +27,7 @@ void* LoadModule(std::string& error) {
         error = "cannot tell where the program is";
         return nullptr;
     }
-    for (const std::string& place : {folder, folder + "../lib/zabro/"}) {
+    for (const std::string& place : {folder, folder + "../lib/zabro/", folder + "../lib/games/zabro/"}) {
         const std::string path = place + WindowModuleName;
         if (access(path.c_str(), F_OK) != 0) continue;
         if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
