@@ -196,10 +196,10 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
                 error = "--computer needs a number of players from 0 to 4, not '" + text + "'";
         } else if (argument == "--level") {
             if (error = value(text); error.empty()) {
-                if (text == "easy" || text == "normal")
-                    line.easy = text == "easy";
+                if (const int level = ComputerLevelNamed(text); level >= 0)
+                    line.level = level;
                 else
-                    error = "--level needs easy or normal, not '" + text + "'";
+                    error = "--level needs easy, normal or hard, not '" + platform::ShownToken(text) + "'";
             }
         } else if (argument.starts_with("-") && argument != "-") {
             error = "unknown option '" + platform::ShownToken(argument) + "'";
@@ -234,6 +234,12 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         return "bad key script: " + error;
     line.keyScript = std::move(script);
     return {};
+}
+
+int ComputerLevelNamed(const std::string& name) {
+    for (int level = 0; level < 3; ++level)
+        if (name == ComputerLevelNames[level]) return level;
+    return -1;
 }
 
 std::string OpenOutputFiles(const CommandLine& line, platform::headless::HeadlessOptions& outputs) {
@@ -273,7 +279,10 @@ Options:
   --computer N        the computer plays the last N seats (0..4): their rows
                       of the name entry are filled in, after the names typed
                       (an empty row ends the typed names)
-  --level LEVEL       the computer's level: easy or normal (the default)
+  --level LEVEL       the computer's level: easy, normal (the default) or
+                      hard, which plans ahead over the cards still to come;
+                      in the name entry Tab again on a computer's row
+                      changes that seat's level
   --fullscreen        play in a full-screen window
   --scale N           window size as N times 640 x 480 (1..8)
   --headless          no window and no audio device: virtual clock, scripted

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "app/resume_host.h"
+#include "computer/player.h"
 #include "frontend/setup.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -122,14 +124,17 @@ void StartFreshRun(const JournalSettings& settings) {
     SetDirectVideo(true);
     game = GameState{};
     ApplyGameSettings(settings);
+    // The computer's chance comes from the game's seed too, so that a
+    // resumed game goes on as it would have.
+    computer::SetSeed(settings.seed);
 }
 
 void ApplyGameSettings(const JournalSettings& settings) {
     for (const auto& [name, value] : settings.more) {
         if (name == "computer" && value.size() == 1 && value[0] >= '0' && value[0] <= '4')
             game.computerRows = static_cast<int16>(value[0] - '0');
-        else if (name == "level")
-            game.computerEasy = value == "easy" ? 1 : 0;
+        else if (name == "level" && ComputerLevelNamed(value) >= 0)
+            game.computerLevel = static_cast<byte>(ComputerLevelNamed(value));
     }
 }
 

@@ -121,7 +121,7 @@ soak::Outcome PlayMix(std::uint32_t seed, const Mix& mix, bool easy, soak::PlayO
     computer::Settings settings;
     settings.seed = seed;
     options.beforeRun = [&] {
-        game.computerEasy = easy ? 1 : 0;
+        game.computerLevel = easy ? 0 : 1;
         computer::Install(settings);
     };
     soak::Outcome outcome = soak::PlayGame(script, options);
