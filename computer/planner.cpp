@@ -137,7 +137,16 @@ int RestingPlace(int path) {
     return slide != nullptr && slide->owner != 1 ? path + slide->steps : path;
 }
 
+// A card left to another token is not lost: it moves that token instead.
+// What the wait still costs, as a share of a turn, was found by playing the
+// hard level against the normal one (0 makes every token as good as home, 1
+// prices waiting as if the token were alone).
+constexpr double WaitingCost = 0.5;
+
+// The turns by path position: each card drawn is used for the token where it
+// helps most, or left to another token.
 std::array<double, 67> ComputeTurnsToHome() {
+    constexpr double wait = WaitingCost;
     const CardCounts deck = FullDeck();
     const double total = TotalOf(deck);
     std::array<double, 67> turns{};
@@ -153,7 +162,7 @@ std::array<double, 67> ComputeTurnsToHome() {
                 const double share = deck[static_cast<std::size_t>(value)] / total;
                 // A 2 draws again: it costs no turn of its own.
                 const double cost = value == 2 ? 0 : 1;
-                double best = turns[static_cast<std::size_t>(p)];   // another token takes the card
+                double best = turns[static_cast<std::size_t>(p)] + wait - 1;   // left to another token
                 auto consider = [&](double worth) { best = std::min(best, worth); };
                 if (p == PathStart) {
                     if (value == 1 || value == 2) consider(turns[2]);
@@ -433,8 +442,8 @@ double PlanEvaluate(const Position& position, int player, const CardCounts& card
     return own - (LeaderShare * best + (1 - LeaderShare) * sum / opponents);
 }
 
-std::vector<Move> PlanMoves(std::vector<Move> moves, const Position& position, int player, const CardCounts& cardsLeft,
-                            bool slide, std::mt19937_64& random) {
+std::vector<Move> PlanMoves(std::vector<Move> moves, const Position& position, int player, int cardValue,
+                            const CardCounts& cardsLeft, bool slide, std::mt19937_64& random) {
     if (moves.size() < 2) return moves;
     Search search{player, slide};
     // At first sight: the position each move leads to.

@@ -18,10 +18,11 @@ namespace computer {
 // opponents are never told apart by name. Appended to moves.
 void MovesIn(const Position& position, int player, int cardValue, std::vector<Move>& moves);
 
-// How many turns a lone token needs on average to reach HOME from a path
-// position (1 START .. 66 HOME), with the whole deck's cards and the best use
-// of each: a measure of distance that knows the short cuts (four back from
-// just out of START, the slides) and the exact count at the end.
+// How many turns a token needs on average to reach HOME from a path position
+// (1 START .. 66 HOME), with the whole deck's cards and the best use of each,
+// a card it cannot use well going to another token at part of a turn's
+// cost: a measure of distance that knows the short cuts (four back from just
+// out of START, the slides) and the exact count at the end.
 double TurnsToHome(int path);
 
 // The worth of a position to player: the turns its tokens still need, less
@@ -30,9 +31,9 @@ double TurnsToHome(int path);
 double PlanEvaluate(const Position& position, int player, const CardCounts& cardsLeft);
 
 // The moves ordered best first by the search. moves are the legal moves of
-// player for the card in hand, in position; slide: tokens slide after an
+// player for the card in hand (of cardValue), in position; slide: tokens slide after an
 // exchange or a bump.
-std::vector<Move> PlanMoves(std::vector<Move> moves, const Position& position, int player, const CardCounts& cardsLeft,
-                            bool slide, std::mt19937_64& random);
+std::vector<Move> PlanMoves(std::vector<Move> moves, const Position& position, int player, int cardValue,
+                            const CardCounts& cardsLeft, bool slide, std::mt19937_64& random);
 
 }  // namespace computer

@@ -255,6 +255,7 @@ std::optional<platform::SuppliedKey> NextKey() {
 }
 
 void KeyTyped(platform::KeyEvent typed) {
+    if (seat.settings.typed) seat.settings.typed(typed.ch);
     if (!seat.offered) return;
     const Answer answer = *seat.offered;
     seat.offered.reset();

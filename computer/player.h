@@ -23,6 +23,8 @@ struct Settings {
     // A player of one's own for a seat (the tournament's): the legal moves
     // for the card in hand, best first, instead of a level's.
     std::array<std::function<std::vector<Move>(int cardValue)>, 5> seatRankers{};
+    // Told of every key the computer types (the soaks count what follows).
+    std::function<void(char)> typed;
 };
 
 void Install(const Settings& settings);

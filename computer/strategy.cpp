@@ -235,7 +235,7 @@ std::vector<Move> RankMoves(Level level, int cardValue, std::mt19937_64& random)
         break;
     }
     case Level::Hard:
-        moves = PlanMoves(std::move(moves), now, me, CardsLeftInPass(), slide, random);
+        moves = PlanMoves(std::move(moves), now, me, cardValue, CardsLeftInPass(), slide, random);
         break;
     }
     return moves;
