@@ -457,7 +457,9 @@ std::vector<Move> PlanMoves(std::vector<Move> moves, const Position& position, i
     for (std::size_t k = 0; k < searched; ++k) {
         const Position after = After(position, player, moves[scored[k].second], slide);
         double worth;
-        if (position.players == 2) worth = search.ExpectOpponent(after, cardsLeft);
+        // A 2 draws again: the next card is one's own.
+        if (cardValue == 2) worth = search.MyNextCard(after, cardsLeft);
+        else if (position.players == 2) worth = search.ExpectOpponent(after, cardsLeft);
         else worth = search.SampleOpponents(after, cardsLeft, samples);
         scored[k].first = -worth;
     }
