@@ -249,6 +249,51 @@ TEST_F(Resume, ComputerPlayersPlayOnFromAResumedJournal) {
     computer::Uninstall();
 }
 
+// A game cut while a computer was typing an opponent's name: the computer
+// that takes over finishes the name, and the game goes on key for key as it
+// did when played straight through. Cut at every key of the first name typed
+// (its letters and its Enter), at each level.
+TEST_F(Resume, AComputerFinishesTheNameItWasTypingWhenTheGameWasCut) {
+    computer::Install({});
+    const std::string names[] = {"ZORBEL", "MINXA", "TOBRIK"};
+    for (const char* level : {"easy", "normal", "hard"}) {
+        SCOPED_TRACE(level);
+        // The first seed whose game has a name typed in it.
+        std::size_t cuts = 0;
+        for (std::uint32_t seed = 1; seed <= 40 && cuts == 0; ++seed) {
+            const JournalSettings settings{seed, {}, {{"computer", "3"}, {"level", level}}};
+            const fs::path path = folder_ / "named.journal";
+            const GameRun whole = Play(settings, "{Enter}x{Enter}{Enter}", nullptr, path);
+            ASSERT_EQ(whole.status, 0) << "no winner";
+            Journal journal;
+            ASSERT_EQ(ReadJournalFile(path, journal), "");
+            std::string typed;
+            for (const ScriptKey& key : journal.keys) typed += key.key.ch;
+            std::size_t at = std::string::npos;
+            for (const std::string& name : names) at = std::min(at, typed.find(name + "\r"));
+            if (at == std::string::npos) continue;
+            const std::size_t end = typed.find('\r', at);
+            for (std::size_t cut = at + 1; cut <= end; ++cut) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", cut after \"" + typed.substr(at, cut - at) + "\"");
+                ++cuts;
+                Journal part = journal;
+                part.keys.resize(cut);
+                const GameRun resumed = Play(settings, "", &part);
+                EXPECT_EQ(resumed.status, whole.status);
+                EXPECT_EQ(resumed.state, whole.state);
+                EXPECT_TRUE(resumed.screen == whole.screen) << "the last screens differ";
+                const auto expected = TraceAfterKeys(whole.trace, cut);
+                const auto actual = TraceAfterKeys(resumed.trace, cut);
+                ASSERT_EQ(actual.size(), expected.size());
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(actual[i], expected[i]) << "trace line " << i << " after the resume point";
+            }
+        }
+        EXPECT_GE(cuts, 5u) << "no game with a typed name";
+    }
+    computer::Uninstall();
+}
+
 // The journal holds the keys the game read, {ahead} where they were waiting,
 // and not the keys it threw away.
 TEST_F(Resume, TheJournalHoldsReadKeysWithTheirAheadMarks) {
