@@ -125,35 +125,13 @@ constexpr Pairing Pairings[] = {
     {Normal, Easy}, {Easy, Random}, {Easy, Greedy},
 };
 
-// The key script of a game the computer plays alone: an empty first row
-// hands every seat to it, then the credits and the two options.
-std::string Script(int game) {
-    std::string keys = "{Enter}x";
-    keys += game / 2 % 2 == 0 ? 'Y' : 'N';   // slides after an exchange or a bump
-    keys += 'Y';                             // fast mode
-    return keys;
-}
-
 void Seat(computer::Settings& settings, int seat, const Player& player) {
     settings.seatLevels[static_cast<std::size_t>(seat)] = player.level;
     if (player.greedy) settings.seatRankers[static_cast<std::size_t>(seat)] = greedy::Rank;
 }
 
-soak::Outcome Play(int g, int players, computer::Settings settings, soak::RefusalWatch* watch = nullptr) {
-    settings.seed = static_cast<std::uint64_t>(g) * 7919 + 17;
-    soak::PlayOptions options;
-    options.seed = static_cast<std::uint32_t>(g);
-    options.checkEveryTurn = watch != nullptr;
-    options.computerRows = players;
-    if (watch) {
-        settings.typed = watch->Observer();
-        options.trace = true;
-        options.traceLine = [watch](const std::string& line) { watch->Line(line); };
-    }
-    options.beforeRun = [&] { computer::Install(settings); };
-    soak::Outcome outcome = soak::PlayGame(Script(g), options);
-    computer::Uninstall();
-    return outcome;
+soak::Outcome Play(int g, int players, const computer::Settings& settings, soak::RefusalWatch* watch = nullptr) {
+    return soak::PlayComputerTable(g, players, settings, watch);
 }
 
 int Strength(int first, int games, int players, const std::string& only) {
@@ -205,13 +183,11 @@ int Timing(int first, int games) {
 
 // Every mix of levels at two to four seats: refusals after a computer's key.
 int Soak(int first, int games) {
-    constexpr Player Levels[] = {Easy, Normal, Hard};
     long long keys = 0, refusals = 0, hung = 0;
     for (int g = first; g < first + games; ++g) {
-        const int players = 2 + g % 3;
+        const int players = soak::MixedTablePlayers(g);
         computer::Settings settings;
-        int mix = g / 3;
-        for (int p = 1; p <= players; ++p, mix /= 3) Seat(settings, p, Levels[mix % 3]);
+        soak::SeatMixedLevels(g, settings);
         soak::RefusalWatch watch;
         const soak::Outcome outcome = Play(g, players, settings, &watch);
         keys += static_cast<long long>(watch.ComputerKeys());
