@@ -99,6 +99,11 @@ TEST_F(ComputerTurn, AnswersEveryQuestionOfACard) {
         // one left, taken by the game), Yes.
         {"a split that bumps twice", 2, 7, {{1, 1, 10}, {1, 2, 30}, {2, 1, 58}, {2, 2, 19}}, "S31Y",
          {{1, 1, 13}, {1, 2, 34}, {2, 1, 1}, {2, 2, 1}}},
+        // A seven that cannot move at all and cannot be split either, tokens
+        // at HOME: the spaces no token takes, No to "Problem with your last
+        // input", and the turn is forfeited; not one token number typed.
+        {"a seven with no move: straight to the forfeit", 2, 7, {{1, 1, 66}, {1, 2, 66}, {1, 3, 64}, {1, 4, 65}},
+         "3N", {{1, 3, 64}, {1, 4, 65}}},
         // The eleven's exchange and the ZABRO card: own token, name, target.
         {"three players: the exchange with the leader, by name", 3, 11,
          {{1, 1, 10}, {2, 1, 40}, {3, 1, 5}}, "EBOB\r", {{1, 1, 55}, {2, 1, 55}, {3, 1, 5}}},

@@ -211,6 +211,37 @@ TEST_P(ComputerTables, EveryMixOfLevelsPlaysWithoutARefusedKey) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, ComputerTables, testing::Range(0, 6));
 
+// The watch sees the game's refusals in its trace, and counts only those
+// after the computer's keys: a person's careless game, its keys taken for
+// the computer's, shows every kind the people's keys provoke; taken for a
+// person's, none.
+TEST(ComputerTables, TheWatchCountsTheRefusalsThatFollowTheComputersKeys) {
+    const soak::SoakScript script = soak::MakeSoakScript(5, soak::SetupNumber(4), MaxKeys);
+    for (const bool computers : {true, false}) {
+        SCOPED_TRACE(computers ? "the computer's keys" : "a person's keys");
+        soak::RefusalWatch watch;
+        std::size_t refusedNumbers = 0, names = 0;
+        soak::PlayOptions options;
+        options.seed = 5;
+        options.trace = true;
+        options.traceLine = [&](const std::string& line) {
+            if (computers && line.find(" key ") != std::string::npos) watch.ComputerTyped(line.ends_with(" 13") ? '\r' : 'x');
+            watch.Line(line);
+            if (line.ends_with("console 74 19 10 0 \"NO\"")) ++refusedNumbers;
+            if (line.find("\"Name: ______\"") != std::string::npos) ++names;
+        };
+        const soak::Outcome outcome = soak::PlayGame(script.keys, options);
+        ASSERT_TRUE(outcome.won) << soak::Verdict(outcome);
+        ASSERT_GT(refusedNumbers, 10u);
+        ASSERT_GT(names, 10u);
+        if (computers) {
+            EXPECT_GE(watch.Refusals(), refusedNumbers);
+        } else {
+            EXPECT_EQ(watch.Refusals(), 0u);
+        }
+    }
+}
+
 // The computer uses no chance the seed does not fix: the same seed plays the
 // same game, and the keys it read, typed by nobody else, play it again.
 TEST(ComputerSoak, AGameReplaysFromItsSeedAndFromTheKeysItRead) {
