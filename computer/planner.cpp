@@ -279,7 +279,7 @@ struct Search {
         double bestWorth = -1e18;
         for (const Move& move : MovesAt(depth, position, player, value)) {
             const Position after = After(position, player, move, slide);
-            const double worth = PlanEvaluate(after, player, left);
+            const double worth = Evaluate(after, player, left);
             if (worth > bestWorth) bestWorth = worth, best = after;
         }
         return best;
@@ -295,10 +295,10 @@ struct Search {
             if (count == 0) continue;
             CardCounts after = counts;
             --after[static_cast<std::size_t>(value)];
-            double best = PlanEvaluate(position, me, after);
+            double best = Evaluate(position, me, after);
             bool any = false;
             for (const Move& move : MovesAt(1, position, me, value)) {
-                const double worth = PlanEvaluate(After(position, me, move, slide), me, after);
+                const double worth = Evaluate(After(position, me, move, slide), me, after);
                 if (!any || worth > best) best = worth;
                 any = true;
             }
@@ -331,7 +331,7 @@ struct Search {
                     if (n == 0) continue;
                     CardCounts rest = again;
                     --rest[static_cast<std::size_t>(second)];
-                    worth += PlanEvaluate(Greedy(answered, next, second, rest, 3), me, rest) * n / againTotal;
+                    worth += Evaluate(Greedy(answered, next, second, rest, 3), me, rest) * n / againTotal;
                 }
             } else {
                 worth = MyNextCard(answered, after);
@@ -341,52 +341,54 @@ struct Search {
         return expected;
     }
 
-    // Three or four players: the opponents' cards in turn order, sampled from
-    // those left (the same samples for every move), each opponent's best
-    // answer, then my next card.
-    double SampleOpponents(const Position& position, const CardCounts& left,
-                           const std::vector<std::vector<int>>& samples) {
-        double sum = 0;
-        for (const std::vector<int>& cards : samples) {
-            Position now = position;
-            CardCounts counts = left;
-            int q = me;
-            for (int value : cards) {
-                q = q % position.players + 1;
-                if (TotalOf(counts) == 0) counts = FullDeck();
-                --counts[static_cast<std::size_t>(value)];
-                now = Greedy(now, q, value, counts, 2);
-            }
-            sum += MyNextCard(now, counts);
+    // Three or four players: one sample of the opponents' cards in turn
+    // order, each opponent's best answer, then my next card.
+    double SampleOpponents(const Position& position, const CardCounts& left, const std::vector<int>& cards) {
+        Position now = position;
+        CardCounts counts = left;
+        int q = me;
+        for (int value : cards) {
+            q = q % position.players + 1;
+            if (TotalOf(counts) == 0) counts = FullDeck();
+            --counts[static_cast<std::size_t>(value)];
+            now = Greedy(now, q, value, counts, 2);
         }
-        return sum / static_cast<double>(samples.size());
+        return MyNextCard(now, counts);
     }
+
+    double Evaluate(const Position& position, int player, const CardCounts& left) {
+        ++evaluations;
+        return PlanEvaluate(position, player, left);
+    }
+
+    long evaluations = 0;
 };
 
-// The budget: how many of the best moves at first sight are searched, and
-// the samples of the opponents' cards with three or four players.
+// The budget, in positions evaluated, so that the same choice comes out on
+// every machine: at most the best few moves at first sight are searched, and
+// with three or four players up to so many samples of the opponents' cards,
+// at least a few, as many rounds of them as the positions allow. Two players:
+// as many of the best moves as the positions allow, at least two.
 constexpr std::size_t Searched = 8;
-constexpr int Samples = 24;
+constexpr int Samples = 24, FewestSamples = 4;
+constexpr long EvaluationBudget = 15000;
 
-std::vector<std::vector<int>> DrawSamples(const CardCounts& left, int opponents, std::mt19937_64& random) {
-    std::vector<std::vector<int>> samples;
-    for (int s = 0; s < Samples; ++s) {
-        CardCounts counts = left;
-        std::vector<int> cards;
-        for (int k = 0; k < opponents; ++k) {
-            if (TotalOf(counts) == 0) counts = FullDeck();
-            int pick = static_cast<int>(random() % static_cast<std::uint64_t>(TotalOf(counts)));
-            int value = 1;
-            for (; value <= 13; ++value) {
-                pick -= counts[static_cast<std::size_t>(value)];
-                if (pick < 0) break;
-            }
-            --counts[static_cast<std::size_t>(value)];
-            cards.push_back(value);
+// The cards of the opponents' next turns, drawn from those left.
+std::vector<int> DrawSample(const CardCounts& left, int opponents, std::mt19937_64& random) {
+    CardCounts counts = left;
+    std::vector<int> cards;
+    for (int k = 0; k < opponents; ++k) {
+        if (TotalOf(counts) == 0) counts = FullDeck();
+        int pick = static_cast<int>(random() % static_cast<std::uint64_t>(TotalOf(counts)));
+        int value = 1;
+        for (; value <= 13; ++value) {
+            pick -= counts[static_cast<std::size_t>(value)];
+            if (pick < 0) break;
         }
-        samples.push_back(std::move(cards));
+        --counts[static_cast<std::size_t>(value)];
+        cards.push_back(value);
     }
-    return samples;
+    return cards;
 }
 
 }  // namespace
@@ -451,17 +453,31 @@ std::vector<Move> PlanMoves(std::vector<Move> moves, const Position& position, i
     for (std::size_t i = 0; i < moves.size(); ++i)
         scored.emplace_back(-PlanEvaluate(After(position, player, moves[i], slide), player, cardsLeft), i);
     std::stable_sort(scored.begin(), scored.end());
-    const std::size_t searched = std::min(scored.size(), Searched);
-    std::vector<std::vector<int>> samples;
-    if (position.players > 2) samples = DrawSamples(cardsLeft, position.players - 1, random);
-    for (std::size_t k = 0; k < searched; ++k) {
-        const Position after = After(position, player, moves[scored[k].second], slide);
-        double worth;
+    std::size_t searched = std::min(scored.size(), Searched);
+    std::vector<Position> after;
+    for (std::size_t k = 0; k < searched; ++k) after.push_back(After(position, player, moves[scored[k].second], slide));
+    if (cardValue == 2) {
         // A 2 draws again: the next card is one's own.
-        if (cardValue == 2) worth = search.MyNextCard(after, cardsLeft);
-        else if (position.players == 2) worth = search.ExpectOpponent(after, cardsLeft);
-        else worth = search.SampleOpponents(after, cardsLeft, samples);
-        scored[k].first = -worth;
+        for (std::size_t k = 0; k < searched; ++k) scored[k].first = -search.MyNextCard(after[k], cardsLeft);
+    } else if (position.players == 2) {
+        for (std::size_t k = 0; k < searched; ++k) {
+            scored[k].first = -search.ExpectOpponent(after[k], cardsLeft);
+            const long each = search.evaluations / static_cast<long>(k + 1);
+            if (k + 1 >= 2 && search.evaluations + each > EvaluationBudget) {
+                searched = k + 1;
+                break;
+            }
+        }
+    } else {
+        // Round by round, the same sample for every move.
+        std::vector<double> sums(searched, 0.0);
+        int rounds = 0;
+        while (rounds < Samples && (rounds < FewestSamples || search.evaluations < EvaluationBudget)) {
+            const std::vector<int> cards = DrawSample(cardsLeft, position.players - 1, random);
+            for (std::size_t k = 0; k < searched; ++k) sums[k] += search.SampleOpponents(after[k], cardsLeft, cards);
+            ++rounds;
+        }
+        for (std::size_t k = 0; k < searched; ++k) scored[k].first = -sums[k] / rounds;
     }
     std::stable_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(searched));
     std::vector<Move> ranked;

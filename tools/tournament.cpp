@@ -5,7 +5,7 @@
 // rates with their confidence intervals, the hard level's thinking time and
 // the refusals of a long soak.
 //
-//   zabro_tournament [--games N] [--first G] [--players P] [--only LEVEL-OPPONENT]
+//   zabro_tournament [--games N] [--first G] [--players P] [--only LEVEL-OPPONENT,...]
 //       prints one line per pairing: "tournament LEVEL OPPONENT games wins hung".
 //   zabro_tournament --timing [--games N] [--first G]
 //       plays games of two to four hard players and prints the time of every
@@ -136,7 +136,8 @@ soak::Outcome Play(int g, int players, const computer::Settings& settings, soak:
 
 int Strength(int first, int games, int players, const std::string& only) {
     for (const Pairing& pairing : Pairings) {
-        if (!only.empty() && only != std::string(pairing.player.name) + "-" + pairing.opponent.name) continue;
+        const std::string name = std::string(pairing.player.name) + "-" + pairing.opponent.name;
+        if (!only.empty() && ("," + only + ",").find("," + name + ",") == std::string::npos) continue;
         int wins = 0, played = 0, unfinished = 0;
         for (int g = first; g < first + games; ++g) {
             // Every seat order: the player sits at each seat in turn, the
