@@ -19,11 +19,14 @@ struct Answer {
     std::string keys;      // a letter or digit, or a name and Enter
 };
 
-// Everything the computer keeps between two keys is a cache of what the game
-// record says: a game resumed from its keys at any point goes on as it would
-// have. Only the answers refused (never, when all goes well) are remembered.
+// What the computer keeps between two keys is a cache of what the game
+// record says, the answers refused (never, when all goes well), and the easy
+// and random levels' source of chance, drawn from in the order of their
+// choices. A journal replayed to resume a game is followed choice by choice
+// (Follow), so the game goes on as it would have.
 struct Seat {
     Settings settings;
+    std::mt19937_64 random;
     // The card being played: the ranked moves, once a question asks for them.
     std::array<int, 4> decision{};
     std::optional<std::vector<Move>> ranked;
@@ -65,8 +68,8 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t value) {
     return h ^ (h >> 29);
 }
 
-// The chance of one choice: from the seed and the position and card in
-// hand, so that the same choice comes out however the game got there.
+// The hard level's chance for one choice: from the seed and the position and
+// card in hand, so that the same choice comes out however the game got there.
 std::mt19937_64 DecisionRandom() {
     std::uint64_t h = Mix(seat.settings.seed ^ 0x5EA75EA75EA7ull, static_cast<std::uint64_t>(game.currentPlayer));
     h = Mix(h, static_cast<std::uint64_t>(game.cardsDrawn));
@@ -82,9 +85,11 @@ const std::vector<Move>& Ranked() {
         const int card = CardInHand();
         if (const auto& ranker = seat.settings.seatRankers[static_cast<std::size_t>(player)]) {
             seat.ranked = ranker(card);
-        } else {
+        } else if (const Level level = LevelOf(player); level == Level::Hard) {
             std::mt19937_64 random = DecisionRandom();
-            seat.ranked = RankMoves(LevelOf(player), card, random);
+            seat.ranked = RankMoves(level, card, random);
+        } else {
+            seat.ranked = RankMoves(level, card, seat.random);
         }
     }
     return *seat.ranked;
@@ -254,6 +259,22 @@ std::optional<platform::SuppliedKey> NextKey() {
     return key(answer.keys.front());
 }
 
+// A key of the journal is about to be read where the computer would have
+// typed one: the choice it would have made is made again, drawing on the
+// chance as it did.
+void Follow() {
+    if (!ComputerToMove() || awaitedAnswer.kind == AnswerKind::PersonOnly || awaitedAnswer.kind == AnswerKind::AnyKey)
+        return;
+    FollowTheCard();
+    if (awaitedAnswer.kind == AnswerKind::Letter && awaitedAnswer.letters == "YN") return;
+    // Only the easy and random levels draw on a chance that runs on from
+    // choice to choice.
+    const Level level = LevelOf(game.currentPlayer);
+    if (!seat.settings.seatRankers[static_cast<std::size_t>(game.currentPlayer)] &&
+        (level == Level::Easy || level == Level::Random))
+        Ranked();
+}
+
 void KeyTyped(platform::KeyEvent typed) {
     if (seat.settings.typed) seat.settings.typed(typed.ch);
     if (!seat.offered) return;
@@ -268,14 +289,16 @@ void KeyTyped(platform::KeyEvent typed) {
 void Install(const Settings& settings) {
     seat = Seat{};
     seat.settings = settings;
-    platform::SetKeySupplier({NextKey, KeyTyped});
+    seat.random.seed(settings.seed ^ 0x5EA75EA75EA7ull);
+    platform::SetKeySupplier({NextKey, KeyTyped, Follow});
 }
 
 void SetSeed(std::uint64_t seed) {
+    const Settings settings = seat.settings;
+    seat = Seat{};
+    seat.settings = settings;
     seat.settings.seed = seed;
-    seat.decision = {};
-    seat.ranked.reset();
-    seat.tried.clear();
+    seat.random.seed(seed ^ 0x5EA75EA75EA7ull);
 }
 
 void Uninstall() {

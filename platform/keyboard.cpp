@@ -52,7 +52,11 @@ std::string lineBeingRead;
 // Asks the supplier for a key while the queue is empty; true when the queue
 // has a key now (the supplier's, or a person's typed during the pause).
 bool SupplyKey() {
-    if (!supplier.next || platform::CurrentHost().KeysAreRecorded()) return false;
+    if (!supplier.next) return false;
+    if (platform::CurrentHost().KeysAreRecorded()) {
+        if (supplier.follow) supplier.follow();
+        return false;
+    }
     std::optional<platform::SuppliedKey> supplied = supplier.next();
     if (!supplied) return false;
     platform::Host& host = platform::CurrentHost();
