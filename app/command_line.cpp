@@ -236,12 +236,6 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     return {};
 }
 
-int ComputerLevelNamed(const std::string& name) {
-    for (int level = 0; level < 3; ++level)
-        if (name == ComputerLevelNames[level]) return level;
-    return -1;
-}
-
 std::string OpenOutputFiles(const CommandLine& line, platform::headless::HeadlessOptions& outputs) {
     using platform::headless::OutputFile;
     struct Output {

@@ -42,4 +42,8 @@ std::string UsageText();
 // The computer's levels by name, as --level and the journal write them.
 inline constexpr const char* ComputerLevelNames[] = {"easy", "normal", "hard"};
 // The level of a name, or -1.
-int ComputerLevelNamed(const std::string& name);
+inline int ComputerLevelNamed(const std::string& name) {
+    for (int level = 0; level < 3; ++level)
+        if (name == ComputerLevelNames[level]) return level;
+    return -1;
+}
