@@ -229,7 +229,7 @@ Answer WantedName() {
 // The next key of the name: what the line holds already, typed by the
 // computer before the game was cut short, is finished; anything else on it
 // is rubbed out first.
-char NameKey(Answer& answer) {
+char NameKey(const Answer& answer) {
     const std::string_view typed = LineBeingRead();
     if (typed.size() < answer.keys.size() && answer.keys.compare(0, typed.size(), typed) == 0)
         return answer.keys[typed.size()];
