@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "app/command_line.h"
 #include "app/journal.h"
 #include "app/journal_session.h"
 #include "app/journal_store.h"
@@ -292,6 +294,33 @@ TEST_F(Resume, AComputerFinishesTheNameItWasTypingWhenTheGameWasCut) {
         EXPECT_GE(cuts, 5u) << "no game with a typed name";
     }
     computer::Uninstall();
+}
+
+// --level goes into a new game's journal (normal, the default, unsaid) and
+// comes back from it as the level of the computer's seats; a journal from
+// before the hard level keeps its meaning.
+TEST(JournalLevel, TheCommandLinesLevelIsKeptAndRestored) {
+    struct Case {
+        const char* name;
+        int level;
+        bool written;
+    };
+    for (const Case c : {Case{"easy", 0, true}, Case{"normal", 1, false}, Case{"hard", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        CommandLine line;
+        ASSERT_EQ(ParseCommandLine({"--computer", "2", "--level", c.name, "--headless"}, line), "");
+        EXPECT_EQ(line.level, c.level);
+        const JournalSettings settings = NewGameSettings(line);
+        const bool written = std::find(settings.more.begin(), settings.more.end(),
+                                       std::pair<std::string, std::string>{"level", c.name}) != settings.more.end();
+        EXPECT_EQ(written, c.written);
+        Journal journal;
+        ASSERT_EQ(ParseJournal(JournalHeader(settings) + "x", journal), "");
+        StartFreshRun(journal.settings);
+        EXPECT_EQ(game.computerLevel, c.level);
+        EXPECT_EQ(game.computerRows, 2);
+    }
+    platform::ResetRuntime();
 }
 
 // The journal holds the keys the game read, {ahead} where they were waiting,
