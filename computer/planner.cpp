@@ -130,7 +130,8 @@ CardCounts FullDeck() {
 }
 
 // Where a token that lands on a path position comes to rest: the end of
-// another colour's slide, or where it landed.
+// another colour's slide, or where it landed. The slides lie alike on every
+// player's path, so player 1's stand for all.
 int RestingPlace(int path) {
     if (path < 2 || path > 60) return path;
     const Slide* slide = SlideStartingAt(SquareOf(1, path));
@@ -146,7 +147,6 @@ constexpr double WaitingCost = 0.5;
 // The turns by path position: each card drawn is used for the token where it
 // helps most, or left to another token.
 std::array<double, 67> ComputeTurnsToHome() {
-    constexpr double wait = WaitingCost;
     const CardCounts deck = FullDeck();
     const double total = TotalOf(deck);
     std::array<double, 67> turns{};
@@ -156,13 +156,12 @@ std::array<double, 67> ComputeTurnsToHome() {
         trackMean /= 59;
         std::array<double, 67> next{};
         for (int p = 1; p < PathHome; ++p) {
-            if (p == 0) continue;
             double expected = 0;
             for (int value : CardValues) {
                 const double share = deck[static_cast<std::size_t>(value)] / total;
                 // A 2 draws again: it costs no turn of its own.
                 const double cost = value == 2 ? 0 : 1;
-                double best = turns[static_cast<std::size_t>(p)] + wait - 1;   // left to another token
+                double best = turns[static_cast<std::size_t>(p)] + WaitingCost - 1;   // left to another token
                 auto consider = [&](double worth) { best = std::min(best, worth); };
                 if (p == PathStart) {
                     if (value == 1 || value == 2) consider(turns[2]);
@@ -185,9 +184,9 @@ std::array<double, 67> ComputeTurnsToHome() {
 
 // --- The evaluation ---------------------------------------------------------
 
-// Weights found by playing the hard level against itself and the normal
-// level: the share of a threatened token's loss counted, the leading
-// opponent's weight among several, and a win.
+// Weights tried in games against the normal level: the share of a
+// threatened token's loss counted, the leading opponent's weight among
+// several, and a win.
 constexpr double RiskShare = 0.8, LeaderShare = 0.6, Won = 1000;
 
 // The slide, if any, whose start sweeps a track square (1..60).
