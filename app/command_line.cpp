@@ -159,10 +159,10 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
                 error = "--computer needs a number of players from 0 to 4, not '" + platform::ShownToken(text) + "'";
         } else if (argument == "--level") {
             if (error = value(text); error.empty()) {
-                if (text == "easy" || text == "normal")
-                    line.easy = text == "easy";
+                if (const int level = ComputerLevelNamed(text); level >= 0)
+                    line.level = level;
                 else
-                    error = "--level needs easy or normal, not '" + platform::ShownToken(text) + "'";
+                    error = "--level needs easy, normal or hard, not '" + platform::ShownToken(text) + "'";
             }
         } else if (argument.starts_with("-") && argument != "-") {
             error = "unknown option '" + platform::ShownToken(argument) + "'";
@@ -236,7 +236,10 @@ Options:
   --computer N        the computer plays the last N seats (0..4): their rows
                       of the name entry are filled in, after the names typed
                       (an empty row ends the typed names)
-  --level LEVEL       the computer's level: easy or normal (the default)
+  --level LEVEL       the computer's level: easy, normal (the default) or
+                      hard, which plans ahead over the cards still to come;
+                      in the name entry Tab again on a computer's row
+                      changes that seat's level
   --fullscreen        play in a full-screen window
   --scale N           window size as N times 640 x 480 (1..8)
   --headless          no window and no audio device: virtual clock, scripted

@@ -24,7 +24,7 @@ struct CommandLine {
     bool resumeGame = false;
     std::string recordPath, replayPath;
     int computers = 0;       // the last rows of the name entry are the computer's
-    bool easy = false;       // the computer's level: easy, else normal
+    int level = 1;           // the computer's level: 0 easy, 1 normal, 2 hard
 };
 
 inline constexpr const char* ProgramVersion = "2.0";
@@ -38,3 +38,12 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
 std::string OpenOutputFiles(const CommandLine& line, platform::headless::HeadlessOptions& outputs);
 
 std::string UsageText();
+
+// The computer's levels by name, as --level and the journal write them.
+inline constexpr const char* ComputerLevelNames[] = {"easy", "normal", "hard"};
+// The level of a name, or -1.
+inline int ComputerLevelNamed(const std::string& name) {
+    for (int level = 0; level < 3; ++level)
+        if (name == ComputerLevelNames[level]) return level;
+    return -1;
+}

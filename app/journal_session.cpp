@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "app/command_line.h"
 #include "app/journal_store.h"
 #include "app/replay_host.h"
 #include "app/resume.h"
@@ -109,7 +110,7 @@ JournalSettings NewGameSettings(const CommandLine& line) {
     settings.seed = line.seed ? *line.seed : static_cast<std::uint32_t>(std::random_device{}());
     settings.deck = line.deck;
     if (line.computers > 0) settings.more.emplace_back("computer", std::to_string(line.computers));
-    if (line.easy) settings.more.emplace_back("level", "easy");
+    if (line.level != 1) settings.more.emplace_back("level", ComputerLevelNames[line.level]);
     return settings;
 }
 

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     platform::ResetRuntime();
     platform::ConfigureRandom({line.seed, line.deck});
     game.computerRows = static_cast<int16>(line.computers);
-    game.computerEasy = line.easy ? 1 : 0;
+    game.computerLevel = static_cast<byte>(line.level);
     if (replay) ApplyGameSettings(replay->settings);
     // The computer's chance comes from the seed, or from the clock like the
     // shuffles; in the window its keys come at a pace a person can follow. A

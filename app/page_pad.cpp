@@ -74,7 +74,14 @@ Offer OfferedKeys() {
     case AnswerKind::Draw: return {"draw", {{"Draw", std::string(1, Space)}}};
     case AnswerKind::Letter: return {"letter", Letters(awaited.letters)};
     case AnswerKind::OwnToken:
-    case AnswerKind::OpponentToken: return {"token", Digits(4)};
+    case AnswerKind::OpponentToken: {
+        // The numbers the question takes, where it says; else every token's.
+        if (awaited.tokens == 0) return {"token", Digits(4)};
+        Offer offer{"token", {}};
+        for (int t = 1; t <= 4; ++t)
+            if (awaited.tokens & (1u << t)) offer.buttons.push_back({std::to_string(t), std::to_string(t)});
+        return offer;
+    }
     case AnswerKind::Spaces: return {"spaces", Digits(7)};
     case AnswerKind::Name: {
         Offer offer{"name", {}};

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/resume_host.h"
+#include "computer/player.h"
 #include "dialogs/awaited_answer.h"
 #include "frontend/setup.h"
 #include "platform/console.h"
@@ -173,14 +175,17 @@ void StartFreshRun(const JournalSettings& settings) {
     SetDirectVideo(true);
     game = GameState{};
     ApplyGameSettings(settings);
+    // The computer's chance comes from the game's seed too, so that a
+    // resumed game goes on as it would have.
+    computer::SetSeed(settings.seed);
 }
 
 void ApplyGameSettings(const JournalSettings& settings) {
     for (const auto& [name, value] : settings.more) {
         if (name == "computer" && value.size() == 1 && value[0] >= '0' && value[0] <= '4')
             game.computerRows = static_cast<int16>(value[0] - '0');
-        else if (name == "level")
-            game.computerEasy = value == "easy" ? 1 : 0;
+        else if (name == "level" && ComputerLevelNamed(value) >= 0)
+            game.computerLevel = static_cast<byte>(ComputerLevelNamed(value));
     }
 }
 

@@ -104,8 +104,11 @@ bool SplitRefused(int first, int a, int second, int b) {
         rest = range[1];
         if (from >= range[0] && from <= range[1]) return true;
     }
+    // Landings of HOME or beyond are never compared; the second part may
+    // meet the first token where it lands or where its slide carries it.
     const int end = from + b;
-    return rest < PathHome && end < PathHome && rest == end;
+    if (landing >= PathHome || end >= PathHome) return false;
+    return end == landing || end == rest;
 }
 
 void AddSplits(std::vector<Move>& moves) {
@@ -259,6 +262,16 @@ std::vector<Move> LegalMoves(int cardValue) {
         break;
     }
     return moves;
+}
+
+SplitWayOut FindSplitWayOut() {
+    const Saved saved;
+    for (int a = 1; a <= 6; ++a)
+        if (SplitCandidates(a, 0).empty()) return {a, 0};
+    for (int a = 1; a <= 6; ++a)
+        for (int first : SplitCandidates(a, 0))
+            if (SplitCandidates(7 - a, first).empty()) return {a, first};
+    return {};
 }
 
 std::vector<Move> LegalMovesIn(const Position& position, int player, int cardValue) {

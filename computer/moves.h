@@ -37,6 +37,17 @@ std::vector<Move> LegalMoves(int cardValue);
 // game record for the analyses, and the record is put back afterwards.
 std::vector<Move> LegalMovesIn(const Position& position, int player, int cardValue);
 
+// A seven the current player must split with no split that works: the
+// spaces, and the first token for them, that lead straight to the game's
+// "Problem with your last input" and so to the forfeit, with no refused
+// key. firstToken 0: no token takes those spaces; spaces 0: there is no such
+// way.
+struct SplitWayOut {
+    int spaces = 0;
+    int firstToken = 0;
+};
+SplitWayOut FindSplitWayOut();
+
 // The position after the current player makes the move.
 Position After(const Position& position, int player, const Move& move, bool slideAfterExchangeOrBump);
 

@@ -7,6 +7,7 @@
 
 #include "dialogs/awaited_answer.h"
 #include "platform/key_supplier.h"
+#include "platform/keyboard.h"
 #include "rules/deck.h"
 #include "rules/game_state.h"
 
@@ -18,6 +19,11 @@ struct Answer {
     std::string keys;      // a letter or digit, or a name and Enter
 };
 
+// What the computer keeps between two keys is a cache of what the game
+// record says, the answers refused (never, when all goes well), and the easy
+// and random levels' source of chance, drawn from in the order of their
+// choices. A journal replayed to resume a game is followed choice by choice
+// (Follow), so the game goes on as it would have.
 struct Seat {
     Settings settings;
     std::mt19937_64 random;
@@ -25,8 +31,6 @@ struct Seat {
     std::array<int, 4> decision{};
     std::optional<std::vector<Move>> ranked;
     std::map<std::string, std::set<std::string>> tried;
-    std::string lettersTyped;
-    std::string pending;    // the rest of a name being typed
     std::optional<Answer> offered;
 };
 
@@ -39,7 +43,11 @@ bool ComputerToMove() {
 
 Level LevelOf(int player) {
     if (const auto level = seat.settings.seatLevels[static_cast<std::size_t>(player)]) return *level;
-    return game.computerEasy == 1 ? Level::Easy : Level::Normal;
+    switch (game.computerLevels[static_cast<std::size_t>(player)]) {
+    case 0: return Level::Easy;
+    case 2: return Level::Hard;
+    default: return Level::Normal;
+    }
 }
 
 int CardInHand() { return game.drawnCard >= 1 && game.drawnCard <= DeckSize ? CardValueOfIndex(game.drawnCard) : 0; }
@@ -51,12 +59,39 @@ void FollowTheCard() {
     seat.decision = decision;
     seat.ranked.reset();
     seat.tried.clear();
-    seat.lettersTyped.clear();
-    seat.pending.clear();
+}
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t value) {
+    h ^= value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 29);
+}
+
+// The hard level's chance for one choice: from the seed and the position and
+// card in hand, so that the same choice comes out however the game got there.
+std::mt19937_64 DecisionRandom() {
+    std::uint64_t h = Mix(seat.settings.seed ^ 0x5EA75EA75EA7ull, static_cast<std::uint64_t>(game.currentPlayer));
+    h = Mix(h, static_cast<std::uint64_t>(game.cardsDrawn));
+    h = Mix(h, static_cast<std::uint64_t>(game.drawnCard));
+    for (int p = 1; p <= game.numberOfPlayers; ++p)
+        for (int t = 1; t <= 4; ++t) h = Mix(h, static_cast<std::uint64_t>(Token(p, t).pathPosition + 100 * t));
+    return std::mt19937_64(h);
 }
 
 const std::vector<Move>& Ranked() {
-    if (!seat.ranked) seat.ranked = RankMoves(LevelOf(game.currentPlayer), CardInHand(), seat.random);
+    if (!seat.ranked) {
+        const int player = game.currentPlayer;
+        const int card = CardInHand();
+        if (const auto& ranker = seat.settings.seatRankers[static_cast<std::size_t>(player)]) {
+            seat.ranked = ranker(card);
+        } else if (const Level level = LevelOf(player); level == Level::Hard) {
+            std::mt19937_64 random = DecisionRandom();
+            seat.ranked = RankMoves(level, card, random);
+        } else {
+            seat.ranked = RankMoves(level, card, seat.random);
+        }
+    }
     return *seat.ranked;
 }
 
@@ -101,18 +136,32 @@ Answer LetterAnswer(std::string_view letters) {
                   Letters(letters == "EN" ? "NE" : letters));
 }
 
-const std::vector<std::string> AnyToken = {"1", "2", "3", "4"};
+// The token numbers the question takes, best first as the preferred order
+// has them; every number when the question does not say.
+std::vector<std::string> Offered(const std::vector<int>& preferred, std::uint8_t offered) {
+    std::vector<std::string> keys;
+    auto takes = [offered](int t) { return t >= 1 && t <= 4 && (offered == 0 || (offered >> t & 1) != 0); };
+    for (int t : preferred)
+        if (takes(t)) keys.push_back(Digit(t));
+    for (int t = 1; t <= 4; ++t)
+        if (takes(t)) keys.push_back(Digit(t));
+    return keys;
+}
+
+bool AllInStart(std::uint8_t offered) {
+    for (int t = 1; t <= 4; ++t)
+        if ((offered >> t & 1) != 0 && Token(game.currentPlayer, t).inStart == 0) return false;
+    return offered != 0;
+}
 
 // Which of the card's moves the token question is about.
 bool AskedAbout(const Move& move, int card) {
     switch (card) {
     case 1:
-    case 2: {
-        bool start = game.cannotStart == 0;
-        if (seat.lettersTyped.find('S') != std::string::npos) start = true;
-        if (seat.lettersTyped.find('F') != std::string::npos) start = false;
-        return start ? move.kind == MoveKind::Start : move.kind == MoveKind::Forward;
-    }
+    case 2:
+        // The start's question offers the tokens in START, the forward
+        // move's those on the board.
+        return AllInStart(awaitedAnswer.tokens) ? move.kind == MoveKind::Start : move.kind == MoveKind::Forward;
     case 7:
         if (game.cardValue == 7) return move.kind == MoveKind::Forward;
         return move.kind == MoveKind::Split && move.steps == game.splitFirst &&
@@ -123,29 +172,21 @@ bool AskedAbout(const Move& move, int card) {
     }
 }
 
-// Every token number, those the question may take first: a token in START
-// for a start or a bump, else one on the board with no analysis mark.
-std::vector<std::string> TokensToTry(bool fromStart) {
-    std::vector<std::string> likely, others;
-    for (int t = 1; t <= 4; ++t) {
-        const TokenRecord& token = Token(game.currentPlayer, t);
-        const bool onBoard = token.inStart == 0 && token.atHome == 0 && token.blocked == 0 && token.splitBlocked == 0;
-        ((fromStart ? token.inStart == 1 : onBoard) ? likely : others).push_back(Digit(t));
-    }
-    likely.insert(likely.end(), others.begin(), others.end());
-    return likely;
-}
-
 Answer OwnTokenAnswer() {
     const int card = CardInHand();
-    const bool secondOfSplit = card == 7 && game.cardValue != 7 && game.cardValue != game.splitFirst;
-    std::vector<std::string> preferred;
+    const bool split = card == 7 && game.cardValue != 7;
+    const bool secondOfSplit = split && game.cardValue != game.splitFirst;
+    std::vector<int> preferred;
     for (const Move& move : Ranked())
-        if (AskedAbout(move, card)) preferred.push_back(Digit(secondOfSplit ? move.token2 : move.token));
-    const bool fromStart = card == 13 || ((card == 1 || card == 2) && AskedAbout({MoveKind::Start}, card));
+        if (AskedAbout(move, card)) preferred.push_back(secondOfSplit ? move.token2 : move.token);
+    // A seven with no split that works: the first token that takes these
+    // spaces but leaves no second one, the game's way to the forfeit.
+    if (split && !secondOfSplit && preferred.empty())
+        if (const SplitWayOut way = FindSplitWayOut(); way.spaces == game.splitFirst) preferred.push_back(way.firstToken);
     return Choose("own " + std::to_string(card) + " " + std::to_string(game.cardValue) + " " +
-                      std::to_string(game.tenBackward) + std::to_string(game.exchangeChosen) + seat.lettersTyped,
-                  preferred, TokensToTry(fromStart));
+                      std::to_string(game.tenBackward) + std::to_string(game.exchangeChosen) + " " +
+                      std::to_string(awaitedAnswer.tokens),
+                  {}, Offered(preferred, awaitedAnswer.tokens));
 }
 
 bool WithOwnToken(const Move& move) {
@@ -153,11 +194,11 @@ bool WithOwnToken(const Move& move) {
 }
 
 Answer OpponentTokenAnswer() {
-    std::vector<std::string> preferred;
+    std::vector<int> preferred;
     for (const Move& move : Ranked())
-        if (WithOwnToken(move) && move.targetPlayer == game.targetPlayer) preferred.push_back(Digit(move.targetToken));
-    return Choose("opponent " + std::to_string(game.targetPlayer) + " " + std::to_string(game.currentToken), preferred,
-                  AnyToken);
+        if (WithOwnToken(move) && move.targetPlayer == game.targetPlayer) preferred.push_back(move.targetToken);
+    return Choose("opponent " + std::to_string(game.targetPlayer) + " " + std::to_string(game.currentToken), {},
+                  Offered(preferred, awaitedAnswer.tokens));
 }
 
 Answer SpacesAnswer() {
@@ -168,12 +209,15 @@ Answer SpacesAnswer() {
         forward = forward || move.kind == MoveKind::Forward;
     }
     // No split works: 7 goes back to the card's choice when the whole seven
-    // can move; otherwise spaces no token can take end in the forfeit.
-    if (forward) return Choose("spaces", preferred, {"7", "1", "2", "3", "4", "5", "6"});
+    // can move; otherwise the spaces that lead to the forfeit.
+    if (forward) preferred.push_back("7");
+    if (preferred.empty())
+        if (const SplitWayOut way = FindSplitWayOut(); way.spaces != 0) preferred.push_back(Digit(way.spaces));
     return Choose("spaces", preferred, {"1", "2", "3", "4", "5", "6", "7"});
 }
 
-Answer NameAnswer() {
+// The name to type, with its Enter.
+Answer WantedName() {
     std::vector<std::string> preferred, all;
     for (const Move& move : Ranked())
         if (WithOwnToken(move)) preferred.push_back(Player(move.targetPlayer).displayName.str() + "\r");
@@ -182,13 +226,21 @@ Answer NameAnswer() {
     return Choose("name " + std::to_string(game.currentToken), preferred, all);
 }
 
+// The next key of the name: what the line holds already, typed by the
+// computer before the game was cut short, is finished; anything else on it
+// is rubbed out first.
+char NameKey(const Answer& answer) {
+    const std::string_view typed = LineBeingRead();
+    if (typed.size() < answer.keys.size() && answer.keys.compare(0, typed.size(), typed) == 0)
+        return answer.keys[typed.size()];
+    return KeyBackspace;
+}
+
 std::optional<platform::SuppliedKey> NextKey() {
     if (!ComputerToMove() || awaitedAnswer.kind == AnswerKind::PersonOnly) return std::nullopt;
     FollowTheCard();
     const double pause = game.slowMode == 0 ? seat.settings.fastPauseMs : seat.settings.pauseMs;
     auto key = [&](char c) { return platform::SuppliedKey{{c, 0}, pause}; };
-    if (awaitedAnswer.kind == AnswerKind::Name && !seat.pending.empty()) return key(seat.pending.front());
-    seat.pending.clear();
     Answer answer;
     switch (awaitedAnswer.kind) {
     case AnswerKind::AnyKey:
@@ -197,7 +249,11 @@ std::optional<platform::SuppliedKey> NextKey() {
     case AnswerKind::OwnToken: answer = OwnTokenAnswer(); break;
     case AnswerKind::OpponentToken: answer = OpponentTokenAnswer(); break;
     case AnswerKind::Spaces: answer = SpacesAnswer(); break;
-    case AnswerKind::Name: answer = NameAnswer(); break;
+    case AnswerKind::Name: {
+        answer = WantedName();
+        seat.offered = answer;
+        return key(NameKey(answer));
+    }
     case AnswerKind::PersonOnly:
     case AnswerKind::TypedName: return std::nullopt;
     }
@@ -205,17 +261,37 @@ std::optional<platform::SuppliedKey> NextKey() {
     return key(answer.keys.front());
 }
 
-void KeyTyped(platform::KeyEvent typed) {
-    if (!seat.pending.empty()) {
-        seat.pending.erase(0, 1);
-        return;
+// A key of the journal is about to be read where the computer would have
+// typed one: the choice it would have made is made again, drawing on the
+// chance as it did.
+void Follow() {
+    // The waits where the computer types a key of no choice (or none) draw
+    // on no chance.
+    switch (awaitedAnswer.kind) {
+    case AnswerKind::AnyKey:
+    case AnswerKind::Draw:
+    case AnswerKind::PersonOnly:
+    case AnswerKind::TypedName: return;
+    default: break;
     }
+    if (!ComputerToMove()) return;
+    FollowTheCard();
+    if (awaitedAnswer.kind == AnswerKind::Letter && awaitedAnswer.letters == "YN") return;
+    // Only the easy and random levels draw on a chance that runs on from
+    // choice to choice.
+    const Level level = LevelOf(game.currentPlayer);
+    if (!seat.settings.seatRankers[static_cast<std::size_t>(game.currentPlayer)] &&
+        (level == Level::Easy || level == Level::Random))
+        Ranked();
+}
+
+void KeyTyped(platform::KeyEvent typed) {
+    if (seat.settings.typed) seat.settings.typed(typed.ch);
     if (!seat.offered) return;
     const Answer answer = *seat.offered;
     seat.offered.reset();
-    seat.tried[answer.context].insert(answer.keys);
-    if (awaitedAnswer.kind == AnswerKind::Letter) seat.lettersTyped += typed.ch;
-    if (answer.keys.size() > 1) seat.pending = answer.keys.substr(1);
+    // A name counts as tried once its Enter is typed.
+    if (answer.keys.size() == 1 || typed.ch == '\r') seat.tried[answer.context].insert(answer.keys);
 }
 
 }  // namespace
@@ -224,7 +300,15 @@ void Install(const Settings& settings) {
     seat = Seat{};
     seat.settings = settings;
     seat.random.seed(settings.seed ^ 0x5EA75EA75EA7ull);
-    platform::SetKeySupplier({NextKey, KeyTyped});
+    platform::SetKeySupplier({NextKey, KeyTyped, Follow});
+}
+
+void SetSeed(std::uint64_t seed) {
+    const Settings settings = seat.settings;
+    seat = Seat{};
+    seat.settings = settings;
+    seat.settings.seed = seed;
+    seat.random.seed(seed ^ 0x5EA75EA75EA7ull);
 }
 
 void Uninstall() {

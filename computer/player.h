@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "computer/strategy.h"
 
@@ -18,9 +20,17 @@ struct Settings {
     double fastPauseMs = 0;          // the same in fast mode
     // A level for a seat, instead of the one the game record names.
     std::array<std::optional<Level>, 5> seatLevels{};
+    // A player of one's own for a seat (the tournament's): the legal moves
+    // for the card in hand, best first, instead of a level's.
+    std::array<std::function<std::vector<Move>(int cardValue)>, 5> seatRankers{};
+    // Told of every key the computer types (the soaks count what follows).
+    std::function<void(char)> typed;
 };
 
 void Install(const Settings& settings);
+// The game's seed, once it is known (a journaled game's), as the seed of the
+// computer's chance.
+void SetSeed(std::uint64_t seed);
 void Uninstall();
 
 }  // namespace computer

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "computer/planner.h"
 #include "rules/board_paths.h"
 #include "rules/deck.h"
 #include "rules/game_state.h"
@@ -233,6 +234,9 @@ std::vector<Move> RankMoves(Level level, int cardValue, std::mt19937_64& random)
         moves = std::move(ranked);
         break;
     }
+    case Level::Hard:
+        moves = PlanMoves(std::move(moves), now, me, cardValue, CardsLeftInPass(), slide, random);
+        break;
     }
     return moves;
 }

@@ -1,5 +1,6 @@
-// Choosing a move: "normal" weighs every legal move by the position it leads
-// to; "easy" picks at random with a leaning to progress; "random" (for the
+// Choosing a move: "hard" plans ahead over the cards still to come (see
+// planner.h); "normal" weighs every legal move by the position it leads to;
+// "easy" picks at random with a leaning to progress; "random" (for the
 // tournament) picks any legal move.
 #pragma once
 
@@ -12,7 +13,7 @@
 
 namespace computer {
 
-enum class Level { Random, Easy, Normal };
+enum class Level { Random, Easy, Normal, Hard };
 
 // How many cards of each value (1..13) are still to come in this pass of the
 // deck: everything anyone at the table could count from the cards shown.

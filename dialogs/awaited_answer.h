@@ -3,6 +3,7 @@
 // person plays, so that questions asked with the same keys can be told apart.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 enum class AnswerKind {
@@ -20,6 +21,9 @@ enum class AnswerKind {
 struct AwaitedAnswer {
     AnswerKind kind = AnswerKind::AnyKey;
     std::string_view letters;   // for Letter, and for a PersonOnly question's answers
+    // A token question: bit t (1..4) set for each token number it takes; 0
+    // when it does not say.
+    std::uint8_t tokens = 0;
 };
 
 inline AwaitedAnswer awaitedAnswer;
@@ -27,8 +31,9 @@ inline AwaitedAnswer awaitedAnswer;
 // Sets the awaited answer for one read and puts the one before it back.
 class Awaiting {
 public:
-    explicit Awaiting(AnswerKind kind, std::string_view letters = {}) : before_(awaitedAnswer) {
-        awaitedAnswer = {kind, letters};
+    explicit Awaiting(AnswerKind kind, std::string_view letters = {}, std::uint8_t tokens = 0)
+        : before_(awaitedAnswer) {
+        awaitedAnswer = {kind, letters, tokens};
     }
     ~Awaiting() { awaitedAnswer = before_; }
     Awaiting(const Awaiting&) = delete;

@@ -94,8 +94,11 @@ bool ChooseOnlyCandidate() {
 }
 
 void ReadTokenNumberUntil(const CandidateTest& accept) {
+    std::uint8_t taken = 0;
+    for (int t = 1; t <= 4; ++t)
+        if (accept(game.currentPlayer, t)) taken |= static_cast<std::uint8_t>(1 << t);
     for (;;) {
-        ReadTokenNumber();
+        ReadTokenNumber(taken);
         if (accept(game.currentPlayer, game.enteredNumber)) return;
         RefuseTokenNumber();
     }
@@ -146,13 +149,22 @@ void DrawCandidateTokens(int player, const CandidateTest& test) {
     }
 }
 
-void ReadTokenNumber() {
-    Awaiting asking(AnswerKind::OwnToken);
+void ReadTokenNumber() { ReadTokenNumber(0); }
+
+void ReadTokenNumber(std::uint8_t tokens) {
+    Awaiting asking(AnswerKind::OwnToken, {}, tokens);
     ReadTokenNumberIn(Player(game.currentPlayer).color, 50);
 }
 
 void ReadTargetTokenNumber() {
-    Awaiting asking(AnswerKind::OpponentToken);
+    // The target's tokens on the track and unmarked, as the row shows them.
+    std::uint8_t offered = 0;
+    for (int t = 1; t <= 4; ++t) {
+        const TokenRecord& token = Token(game.targetPlayer, t);
+        if (token.inStart == 0 && token.pathPosition < 61 && token.blocked == 0)
+            offered |= static_cast<std::uint8_t>(1 << t);
+    }
+    Awaiting asking(AnswerKind::OpponentToken, {}, offered);
     ReadTokenNumberIn(Player(game.targetPlayer).color, 60);
 }
 

@@ -1,6 +1,7 @@
 // The side panel right of the board and the token prompts built into it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string_view>
@@ -22,6 +23,8 @@ void ScanCandidateTokens(int player, const CandidateTest& test);
 // passing token, in that player's colour, Triplex 1, left-aligned.
 void DrawCandidateTokens(int player, const CandidateTest& test);
 void ReadTokenNumber();
+// The same, saying which numbers the question takes: a bit for each token.
+void ReadTokenNumber(std::uint8_t tokens);
 void ReadTargetTokenNumber();
 void RefuseTokenNumber();
 void ShowAutoSelectNotice();

@@ -25,6 +25,7 @@ bool MayAddComputerSeat(int row) { return row < 4 || !RowsBeforeAllComputer(row)
 
 bool MayEndEntry(int row) { return row == 1 || game.computerRows > 0 || !RowsBeforeAllComputer(row); }
 
-std::string ComputerHint() {
-    return std::string("Tab adds a computer player (") + (game.computerEasy == 1 ? "easy" : "normal") + ")";
+std::string ComputerHint(int rowLevel) {
+    if (rowLevel >= 0) return "Tab changes its level (" + std::string(LevelNames[rowLevel % LevelCount]) + ")";
+    return "Tab adds a computer player (" + std::string(LevelNames[game.computerLevel % LevelCount]) + ")";
 }

@@ -20,4 +20,12 @@ bool MayAddComputerSeat(int row);
 // An empty row may end the entry: not while every row so far is the
 // computer's by Tab.
 bool MayEndEntry(int row);
-std::string ComputerHint();
+// The entry's hint line: what Tab does on an empty row, or on a computer's
+// row of the given level (-1 for none).
+std::string ComputerHint(int rowLevel = -1);
+
+// The computer's levels as the entry names them, by game record value.
+inline constexpr std::string_view LevelNames[] = {"easy", "normal", "hard"};
+inline constexpr int LevelCount = 3;
+// Where a computer's row shows its level: after the row's dots.
+inline constexpr int LevelColumn = 46;

@@ -163,21 +163,48 @@ void SayAPersonMustPlay() {
     refusalShown = true;
 }
 
+// Its level while the row is entered.
+int rowLevel = 1;
+
+// The hint line under the rows, in its own colour.
+void ShowHint(const std::string& hint) {
+    ShowHintLine(LightGray, hint);
+}
+
+// A computer's row shows its level after the dots, and the hint says what
+// Tab does now; level -1 rubs the level out (the row is a person's).
+void ShowRowLevel(int row, int level) {
+    const int x = WhereX(), y = WhereY();
+    WriteAt(LevelColumn, 11 + row, ComputerNameColour, level < 0 ? std::string(6, ' ') : std::string(LevelNames[level]) + std::string(6 - LevelNames[level].size(), ' '));
+    GotoXY(x, y);
+    TextColor(White);
+    ShowHint(ComputerHint(level));
+}
+
 void TakeComputerSeat(int row) {
     game.nameInput = ComputerSeatName(row);
     computerRow = true;
+    rowLevel = game.computerLevel % LevelCount;
     TextColor(ComputerNameColour);
     Write(game.nameInput);
     TextColor(White);
+    ShowRowLevel(row, rowLevel);
 }
 
 // The computer's name goes whole, and the row is a person's again.
-void GiveUpComputerSeat() {
+void GiveUpComputerSeat(int row) {
     for (std::size_t n = 0; n < game.nameInput.size(); ++n) CursorLeft();
     Write(std::string(game.nameInput.size(), ' '));
     for (std::size_t n = 0; n < game.nameInput.size(); ++n) CursorLeft();
     game.nameInput = "";
     computerRow = false;
+    ShowRowLevel(row, -1);
+}
+
+// Tab again on a computer's row: its next level, easy, normal, hard, easy...
+void NextComputerLevel(int row) {
+    rowLevel = (rowLevel + 1) % LevelCount;
+    ShowRowLevel(row, rowLevel);
 }
 
 // Reads one name at the cursor into nameInput, up to Enter. The first key may
@@ -199,7 +226,8 @@ void ReadName(int row) {
             ReadKey();  // a function or arrow key has no place in a name
         } else if (computerRow) {
             // the computer's name is taken whole or rubbed out whole
-            if (key == KeyBackspace) GiveUpComputerSeat();
+            if (key == KeyBackspace) GiveUpComputerSeat(row);
+            else if (key == KeyTab) NextComputerLevel(row);
         } else if (key == KeyTab && game.nameInput.empty()) {
             if (MayAddComputerSeat(row)) TakeComputerSeat(row);
             else SayAPersonMustPlay();
@@ -273,12 +301,17 @@ void EnterPlayers() {
             }
             if (computerRow && i >= firstComputerRow) --computersLeft;
             ClrEol();
+            if (computerRow) {
+                ShowRowLevel(i, rowLevel);   // kept in the row once it is entered
+                ShowHint(ComputerHint());
+            }
             TextColor(LightGray);
             TrimName();
             if (!game.nameInput.empty()) {
                 game.numberOfPlayers = static_cast<int16>(i);
                 Player(i).name = game.nameInput.view();
                 game.computerPlayer[static_cast<std::size_t>(i)] = computerRow ? 1 : 0;
+                game.computerLevels[static_cast<std::size_t>(i)] = static_cast<byte>(computerRow ? rowLevel : 1);
             }
         } while (!game.nameInput.empty() && game.numberOfPlayers != 4 &&
                  !(game.computerRows > 0 && computersLeft == 0 && i >= firstComputerRow));

@@ -22,6 +22,10 @@ struct KeySupplier {
     // The key was typed. A person's key that arrives during the pause is read
     // first, and the supplier is asked again when the game next waits.
     std::function<void(KeyEvent)> typed;
+    // The key comes from a record instead (a journal replayed to resume a
+    // game): the supplier follows the game as if it were to type it, and
+    // types nothing.
+    std::function<void()> follow;
 };
 
 // An empty supplier switches supplying off (as a replay of recorded keys does).

@@ -46,6 +46,9 @@ void NoteEmpty() {
 
 platform::KeySupplier supplier;
 
+// The line ReadLine is reading, as far as it has come.
+std::string lineBeingRead;
+
 // Asks the supplier for a key while the queue is empty; true when the queue
 // has a key now (the supplier's, or a person's typed during the pause).
 bool SupplyKey() {
@@ -74,6 +77,7 @@ bool SupplyKey() {
 void platform::detail::ResetKeyboard() {
     pendingScan.reset();
     lookedAtEmptyKeyboard = true;
+    lineBeingRead.clear();
 }
 
 void platform::SetKeyReadHook(std::function<void(const KeyRead&)> hook) { keyReadHook = std::move(hook); }
@@ -93,6 +97,9 @@ bool KeyPressed() {
 void WaitForKey() {
     if (pendingScan) return;
     NoteEmpty();
+    // A recorded key is read where the supplier might have typed one: it
+    // follows the game at every wait, however the record's keys arrive.
+    if (supplier.follow && platform::CurrentHost().KeysAreRecorded()) supplier.follow();
     while (platform::Keys().empty())
         if (!SupplyKey()) platform::CurrentHost().WaitForKeyEvent();
 }
@@ -129,8 +136,11 @@ void DiscardKeys() {
     lookedAtEmptyKeyboard = true;
 }
 
+std::string_view LineBeingRead() { return lineBeingRead; }
+
 std::string ReadLine(int maxLength) {
-    std::string line;
+    std::string& line = lineBeingRead;
+    line.clear();
     for (;;) {
         char c = ReadKey();
         if (c == KeyEnter) break;
@@ -152,5 +162,7 @@ std::string ReadLine(int maxLength) {
             WriteChar(c);
         }
     }
-    return line;
+    std::string read;
+    read.swap(line);
+    return read;
 }

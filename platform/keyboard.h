@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 inline constexpr char KeyEnter = 13, KeyEsc = 27, KeyBackspace = 8, KeyCtrlC = 3;
 inline constexpr int ScanF1 = 59, ScanF2 = 60, ScanF3 = 61, ScanF4 = 62, ScanF5 = 63;
@@ -17,3 +18,6 @@ void DiscardKeys();       // reads and throws away every key that is waiting
 // Reads a line of at most maxLength characters at the console cursor, with
 // echo and backspace, up to Enter (not echoed as a character).
 std::string ReadLine(int maxLength);
+// What ReadLine has taken of the line it is reading now ("" when none is
+// being read): the characters echoed so far, as a person sees them.
+std::string_view LineBeingRead();

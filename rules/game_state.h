@@ -123,11 +123,14 @@ struct GameState {
     // Front end
     PString<10> nameInput;
     // Seats the computer plays (1..4): marked in the name entry, or the last
-    // computerRows rows filled in from the command line. computerEasy names
-    // the level in the entry's hint.
+    // computerRows rows filled in from the command line. computerLevel is
+    // the level a new computer seat takes (0 easy, 1 normal, 2 hard), named
+    // in the entry's hint; computerLevels holds each seat's, which Tab on
+    // the seat's row changes.
     std::array<byte, 5> computerPlayer{};
+    std::array<byte, 5> computerLevels{1, 1, 1, 1, 1};
     int16 computerRows = 0;
-    byte computerEasy = 0;
+    byte computerLevel = 1;
 
     // Shared loop counters
     int16 loopI = 0, loopJ = 0, loopK = 0, tokenLoop = 0, blinkIndex = 0;

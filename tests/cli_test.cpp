@@ -140,7 +140,7 @@ TEST_F(Cli, BadUsageSaysWhatIsWrongAndWritesNothing) {
         {{"--deck", "ace"}, "--deck: 'ace' is not a card index"},
         {{"--computer", "5"}, "--computer needs a number of players from 0 to 4, not '5'"},
         {{"--computer"}, "option '--computer' needs a value"},
-        {{"--level", "hard"}, "--level needs easy or normal, not 'hard'"},
+        {{"--level", "expert"}, "--level needs easy, normal or hard, not 'expert'"},
         {{"--deck", "1,0005,5"}, "--deck: card index 5 repeats within pass 1"},
         {{"--deck", "1,\t2\t,2"}, "--deck: card index 2 repeats within pass 1"},
         {{"--deck", std::string(1000, '7')}, "--deck: card index " + std::string(40, '7') + "... is outside 1..45"},

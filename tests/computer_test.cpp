@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "computer/moves.h"
+#include "computer/planner.h"
 #include "computer/player.h"
 #include "computer/strategy.h"
 #include "dialogs/side_panel.h"
@@ -98,6 +99,11 @@ TEST_F(ComputerTurn, AnswersEveryQuestionOfACard) {
         // one left, taken by the game), Yes.
         {"a split that bumps twice", 2, 7, {{1, 1, 10}, {1, 2, 30}, {2, 1, 58}, {2, 2, 19}}, "S31Y",
          {{1, 1, 13}, {1, 2, 34}, {2, 1, 1}, {2, 2, 1}}},
+        // A seven that cannot move at all and cannot be split either, tokens
+        // at HOME: the spaces no token takes, No to "Problem with your last
+        // input", and the turn is forfeited; not one token number typed.
+        {"a seven with no move: straight to the forfeit", 2, 7, {{1, 1, 66}, {1, 2, 66}, {1, 3, 64}, {1, 4, 65}},
+         "3N", {{1, 3, 64}, {1, 4, 65}}},
         // The eleven's exchange and the ZABRO card: own token, name, target.
         {"three players: the exchange with the leader, by name", 3, 11,
          {{1, 1, 10}, {2, 1, 40}, {3, 1, 5}}, "EBOB\r", {{1, 1, 55}, {2, 1, 55}, {3, 1, 5}}},
@@ -202,6 +208,61 @@ TEST_F(ComputerTurn, TheChoiceDependsOnTheCardsShownNotOnTheOrderOfTheRest) {
     while (CardValueOfIndex(game.deckOrder[other]) == CardValueOfIndex(game.deckOrder[10])) ++other;
     std::swap(game.deckOrder[10], game.deckOrder[other]);
     EXPECT_NE(computer::CardsLeftInPass(), shown);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Describe(const computer::Move& m) {
+    return std::to_string(static_cast<int>(m.kind)) + ":" + std::to_string(m.token) + "/" + std::to_string(m.steps) +
+           "/" + std::to_string(m.token2) + "/" + std::to_string(m.targetPlayer) + "." + std::to_string(m.targetToken);
+}
+
+std::vector<std::string> Sorted(const std::vector<computer::Move>& moves) {
+    std::vector<std::string> names;
+    for (const computer::Move& m : moves) names.push_back(Describe(m));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The planner finds its moves from a position alone, many thousands of times
+// a decision: over random positions (crowded, so that tokens block, bump and
+// share slides) they are the moves the game's own analyses allow.
+TEST_F(ComputerTurn, ThePlannersMovesAreTheGamesMoves) {
+    std::mt19937 random(7);
+    constexpr int Cards[] = {1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13};
+    int compared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int players = 2 + round % 3;
+        NewGame(players);
+        computer::Position position;
+        position.players = players;
+        for (int p = 1; p <= players; ++p)
+            for (int t = 1; t <= 4; ++t) {
+                // START, HOME, the safety zone, near START and anywhere.
+                const int roll = static_cast<int>(random() % 10);
+                int path = roll == 0 ? 1 : roll == 1 ? 66 : roll == 2 ? 61 + static_cast<int>(random() % 5)
+                         : roll == 3 ? 2 + static_cast<int>(random() % 4) : 2 + static_cast<int>(random() % 59);
+                // Never two tokens on one track square.
+                bool taken = false;
+                for (int q = 1; q <= players; ++q)
+                    for (int u = 1; u <= 4; ++u)
+                        if ((q < p || (q == p && u < t)) && path >= 2 && path <= 65 &&
+                            computer::SquareOf(q, position.paths[q][u]) == computer::SquareOf(p, path))
+                            taken = true;
+                if (taken) path = 1;
+                position.paths[p][t] = path;
+            }
+        const int player = 1 + round % players;
+        const int card = Cards[round % 11];
+        std::vector<computer::Move> fast;
+        computer::MovesIn(position, player, card, fast);
+        const std::vector<computer::Move> game = computer::LegalMovesIn(position, player, card);
+        ASSERT_EQ(Sorted(fast), Sorted(game)) << "round " << round << ", player " << player << ", card " << card;
+        compared += static_cast<int>(game.size());
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/command_line.h"
 #include "app/journal.h"
 #include "app/journal_session.h"
 #include "app/journal_store.h"
@@ -252,6 +254,80 @@ TEST_F(Resume, ComputerPlayersPlayOnFromAResumedJournal) {
         }
     }
     computer::Uninstall();
+}
+
+// A game cut while a computer was typing an opponent's name: the computer
+// that takes over finishes the name, and the game goes on key for key as it
+// did when played straight through. Cut at every key of the first name typed
+// (its letters and its Enter), at each level.
+TEST_F(Resume, AComputerFinishesTheNameItWasTypingWhenTheGameWasCut) {
+    computer::Install({});
+    const std::string names[] = {"ZORBEL", "MINXA", "TOBRIK"};
+    for (const char* level : {"easy", "normal", "hard"}) {
+        SCOPED_TRACE(level);
+        // The first seed whose game has a name typed in it.
+        std::size_t cuts = 0;
+        for (std::uint32_t seed = 1; seed <= 40 && cuts == 0; ++seed) {
+            const JournalSettings settings{seed, {}, {{"computer", "3"}, {"level", level}}};
+            const fs::path path = folder_ / "named.journal";
+            const GameRun whole = Play(settings, "{Enter}x{Enter}{Enter}", nullptr, path);
+            ASSERT_EQ(whole.status, 0) << "no winner";
+            Journal journal;
+            ASSERT_EQ(ReadJournalFile(path, journal), "");
+            const std::vector<ScriptKey> keys = Keys(journal.text.View());
+            std::string typed;
+            for (const ScriptKey& key : keys) typed += key.key.ch;
+            std::size_t at = std::string::npos;
+            for (const std::string& name : names) at = std::min(at, typed.find(name + "\r"));
+            if (at == std::string::npos) continue;
+            const std::size_t end = typed.find('\r', at);
+            for (std::size_t cut = at + 1; cut <= end; ++cut) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", cut after \"" + typed.substr(at, cut - at) + "\"");
+                ++cuts;
+                Journal part;
+                const std::vector<ScriptKey> kept(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(cut));
+                ASSERT_EQ(ParseJournal(JournalText(journal.settings, kept), part), "");
+                const GameRun resumed = Play(settings, "", &part);
+                EXPECT_EQ(resumed.status, whole.status);
+                EXPECT_EQ(resumed.state, whole.state);
+                EXPECT_TRUE(resumed.screen == whole.screen) << "the last screens differ";
+                const auto expected = TraceAfterKeys(whole.trace, cut);
+                const auto actual = TraceAfterKeys(resumed.trace, cut);
+                ASSERT_EQ(actual.size(), expected.size());
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(actual[i], expected[i]) << "trace line " << i << " after the resume point";
+            }
+        }
+        EXPECT_GE(cuts, 5u) << "no game with a typed name";
+    }
+    computer::Uninstall();
+}
+
+// --level goes into a new game's journal (normal, the default, unsaid) and
+// comes back from it as the level of the computer's seats; a journal from
+// before the hard level keeps its meaning.
+TEST(JournalLevel, TheCommandLinesLevelIsKeptAndRestored) {
+    struct Case {
+        const char* name;
+        int level;
+        bool written;
+    };
+    for (const Case c : {Case{"easy", 0, true}, Case{"normal", 1, false}, Case{"hard", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        CommandLine line;
+        ASSERT_EQ(ParseCommandLine({"--computer", "2", "--level", c.name, "--headless"}, line), "");
+        EXPECT_EQ(line.level, c.level);
+        const JournalSettings settings = NewGameSettings(line);
+        const bool written = std::find(settings.more.begin(), settings.more.end(),
+                                       std::pair<std::string, std::string>{"level", c.name}) != settings.more.end();
+        EXPECT_EQ(written, c.written);
+        Journal journal;
+        ASSERT_EQ(ParseJournal(JournalHeader(settings) + "x", journal), "");
+        StartFreshRun(journal.settings);
+        EXPECT_EQ(game.computerLevel, c.level);
+        EXPECT_EQ(game.computerRows, 2);
+    }
+    platform::ResetRuntime();
 }
 
 // The journal holds the keys the game read, {ahead} where they were waiting,

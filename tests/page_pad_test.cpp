@@ -53,10 +53,18 @@ TEST(PagePad, EachKindOfPromptOffersExactlyItsKeys) {
     }
     platform::SetKeyReadHook(nullptr);
 
+    // A token question offers the numbers it takes: some of 1 to 4, in order.
+    std::set<LabelList> tokenOffers;
+    for (int bits = 1; bits < 16; ++bits) {
+        LabelList offer;
+        for (int t = 1; t <= 4; ++t)
+            if (bits & (1 << (t - 1))) offer.push_back(std::to_string(t));
+        tokenOffers.insert(offer);
+    }
     const std::map<std::string, std::set<LabelList>> expected = {
         {"line", {{"Add computer player", "Backspace", "Enter"}}},
         {"letter", {{"Y Yes", "N No"}, {"S", "F"}, {"E Exchange", "N No exchange"}, {"B Backward", "F Forward"}}},
-        {"token", {{"1", "2", "3", "4"}}},
+        {"token", tokenOffers},
         {"spaces", {{"1", "2", "3", "4", "5", "6", "7"}}},
         {"draw", {{"Draw"}}},
         {"any", {{"Continue"}}},

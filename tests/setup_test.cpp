@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/computer_seats.h"
 #include "frontend/setup.h"
 #include "hosts/headless/session.h"
 #include "platform/host.h"
@@ -127,6 +128,7 @@ struct ComputerSeatCase {
     std::string_view entry;
     std::vector<std::string> names;
     std::vector<int> computer;   // per row
+    std::vector<int> levels = {};   // per row, 0 easy, 1 normal, 2 hard (none: not checked)
 };
 
 const ComputerSeatCase ComputerSeatCases[] = {
@@ -142,6 +144,13 @@ const ComputerSeatCase ComputerSeatCases[] = {
     {"CommandLineRowsAreTheLast", 2, "Ann{Enter}Bob{Enter}", {"Ann", "Bob", "Zorbel", "Minxa"}, {0, 0, 1, 1}},
     {"CommandLineEveryRow", 4, "", {"Zorbel", "Minxa", "Tobrik", "Quillo"}, {1, 1, 1, 1}},
     {"ATypedNameIsNotTakenTwice", 1, "Zorbel{Enter}{Enter}", {"Zorbel", "Minxa"}, {0, 1}},
+    // Tab again on a computer's row: its level, normal, hard, easy, normal...
+    {"TabAgainMakesItHard", 0, "Ann{Enter}{Tab}{Tab}{Enter}{Enter}", {"Ann", "Zorbel"}, {0, 1}, {1, 2}},
+    {"TabAgainGoesRoundToEasy", 0, "{Tab}{Tab}{Tab}{Enter}Bob{Enter}{Enter}", {"Zorbel", "Bob"}, {1, 0}, {0, 1}},
+    {"EverySeatItsOwnLevel", 0, "Ann{Enter}{Tab}{Tab}{Enter}{Tab}{Tab}{Tab}{Enter}{Tab}{Enter}",
+     {"Ann", "Zorbel", "Minxa", "Tobrik"}, {0, 1, 1, 1}, {1, 2, 0, 1}},
+    {"BackspaceForgetsTheLevel", 0, "Ann{Enter}{Tab}{Tab}{Backspace}{Tab}{Enter}{Enter}", {"Ann", "Zorbel"}, {0, 1},
+     {1, 1}},
 };
 
 class ComputerSeats : public SetupTest, public ::testing::WithParamInterface<ComputerSeatCase> {};
@@ -169,6 +178,20 @@ TEST_P(ComputerSeats, MarksTheComputersRows) {
         }
     }
     EXPECT_TRUE(HasEvent(ConsoleEvent(23, 16, 7, "Tab adds a computer player (normal)")));
+    if (c.levels.empty()) return;
+    constexpr std::string_view Shown[] = {"easy  ", "normal", "hard  "};
+    constexpr std::string_view Hints[] = {"Tab changes its level (easy)", "Tab changes its level (normal)",
+                                          "Tab changes its level (hard)"};
+    for (std::size_t p = 0; p < c.names.size(); ++p) {
+        const int level = c.levels[p];
+        EXPECT_EQ(game.computerLevels[p + 1], level) << "row " << p + 1;
+        if (c.computer[p] == 0) continue;
+        // The level in the row, after its dots, and in the hint while the
+        // row is entered.
+        EXPECT_TRUE(HasEvent(ConsoleEvent(LevelColumn, 12 + static_cast<int>(p), 11, Shown[level]))) << "row " << p + 1;
+        const std::string_view hint = Hints[level];
+        EXPECT_TRUE(HasEvent(ConsoleEvent(22 + (38 - static_cast<int>(hint.size())) / 2, 16, 7, hint)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComputerSeats, ::testing::ValuesIn(ComputerSeatCases),

@@ -16,6 +16,7 @@
 #include "computer/player.h"
 #include "frontend/computer_seats.h"
 #include "platform/clock.h"
+#include "tests/soak/refusals.h"
 #include "tests/soak/soak_game.h"
 #include "tests/soak/soak_outputs.h"
 
@@ -112,7 +113,11 @@ std::string MixScript(std::uint32_t seed, const Mix& mix) {
     return soak::MakeSoakScript(seed, setup, MaxKeys).keys;
 }
 
-soak::Outcome PlayMix(std::uint32_t seed, const Mix& mix, bool easy, soak::PlayOptions options = {}) {
+// The level of the computer's seats: easy, normal or hard.
+const char* const LevelNames[] = {"easy", "normal", "hard"};
+
+soak::Outcome PlayMix(std::uint32_t seed, const Mix& mix, int level, soak::PlayOptions options = {},
+                      soak::RefusalWatch* watch = nullptr) {
     const std::string script = MixScript(seed, mix);
     options.seed = seed;
     options.computerRows = mix.computers;
@@ -120,8 +125,13 @@ soak::Outcome PlayMix(std::uint32_t seed, const Mix& mix, bool easy, soak::PlayO
     options.keyLimit = 4 * MaxKeys;
     computer::Settings settings;
     settings.seed = seed;
+    if (watch) {
+        settings.typed = watch->Observer();
+        options.trace = true;
+        options.traceLine = [watch](const std::string& line) { watch->Line(line); };
+    }
     options.beforeRun = [&] {
-        game.computerEasy = easy ? 1 : 0;
+        game.computerLevel = static_cast<byte>(level);
         computer::Install(settings);
     };
     soak::Outcome outcome = soak::PlayGame(script, options);
@@ -140,16 +150,21 @@ TEST_P(ComputerSoak, GamesWithComputerPlayersEndWithAWinnerAndKeepTheRules) {
     for (std::uint64_t n = first; n < first + games && failures < MaxReportedFailures; ++n) {
         if (n % 6 != static_cast<std::uint64_t>(GetParam())) continue;
         const auto seed = static_cast<std::uint32_t>(n);
-        const bool easy = n % 12 >= 6;
-        const soak::Outcome outcome = PlayMix(seed, mix, easy);
+        const int level = static_cast<int>(n / 6 % 3);
+        // The people's careless keys are refused often; the computer's never.
+        soak::RefusalWatch watch;
+        const soak::Outcome outcome = PlayMix(seed, mix, level, {}, &watch);
         ++played;
-        if (std::string verdict = soak::Verdict(outcome); !verdict.empty()) {
+        std::string verdict = soak::Verdict(outcome);
+        if (verdict.empty() && watch.Refusals() > 0)
+            verdict = std::to_string(watch.Refusals()) + " of the computer's keys refused, the first: " + watch.First();
+        if (!verdict.empty()) {
             ++failures;
             const std::string path = WriteFailingScript(seed, MixScript(seed, mix));
             ADD_FAILURE() << "seed " << seed << ", " << mix.people << " people, " << mix.computers
-                          << " computer players, level " << (easy ? "easy" : "normal") << ": " << verdict
+                          << " computer players, level " << LevelNames[level] << ": " << verdict
                           << "\n  replay: zabro --headless --seed " << seed << " --computer " << mix.computers
-                          << (easy ? " --level easy" : "") << " --keys " << path << " --trace t.txt --screenshot s.png";
+                          << " --level " << LevelNames[level] << " --keys " << path << " --trace t.txt --screenshot s.png";
             continue;
         }
         if (game.computerPlayer[static_cast<std::size_t>(game.currentPlayer)] == 1) ++computerWins;
@@ -163,6 +178,70 @@ INSTANTIATE_TEST_SUITE_P(EveryMix, ComputerSoak, testing::Range(0, 6), [](const 
     return std::to_string(mix.people) + "People" + std::to_string(mix.computers) + "Computers";
 });
 
+// Tables the computer plays alone, every mix of its levels at two to four
+// seats: every game ends with a winner, keeps the rules every turn, and not
+// one of the computer's keys is refused. Six shards of the games, so that
+// ctest can run them side by side.
+class ComputerTables : public testing::TestWithParam<int> {};
+
+TEST_P(ComputerTables, EveryMixOfLevelsPlaysWithoutARefusedKey) {
+    const std::uint64_t games = EnvNumber("ZABRO_SOAK_GAMES", 240) * 5 / 4;
+    const std::uint64_t first = EnvNumber("ZABRO_SOAK_SEED", 1);
+    std::size_t keys = 0, refusals = 0;
+    int failures = 0;
+    for (std::uint64_t n = first; n < first + games && failures < MaxReportedFailures; ++n) {
+        if (n % 6 != static_cast<std::uint64_t>(GetParam())) continue;
+        const int g = static_cast<int>(n);
+        computer::Settings settings;
+        soak::SeatMixedLevels(g, settings);
+        soak::RefusalWatch watch;
+        const soak::Outcome outcome = soak::PlayComputerTable(g, soak::MixedTablePlayers(g), settings, &watch);
+        keys += watch.ComputerKeys();
+        refusals += watch.Refusals();
+        std::string verdict = soak::Verdict(outcome);
+        if (verdict.empty() && watch.Refusals() > 0)
+            verdict = std::to_string(watch.Refusals()) + " of the computer's keys refused, the first: " + watch.First();
+        if (!verdict.empty()) {
+            ++failures;
+            ADD_FAILURE() << "table " << g << " (zabro_tournament --soak --games 1 --first " << g << "): " << verdict;
+        }
+    }
+    std::printf("computer tables: %zu keys typed, %zu refused\n", keys, refusals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ComputerTables, testing::Range(0, 6));
+
+// The watch sees the game's refusals in its trace, and counts only those
+// after the computer's keys: a person's careless game, its keys taken for
+// the computer's, shows every kind the people's keys provoke; taken for a
+// person's, none.
+TEST(ComputerTables, TheWatchCountsTheRefusalsThatFollowTheComputersKeys) {
+    const soak::SoakScript script = soak::MakeSoakScript(5, soak::SetupNumber(4), MaxKeys);
+    for (const bool computers : {true, false}) {
+        SCOPED_TRACE(computers ? "the computer's keys" : "a person's keys");
+        soak::RefusalWatch watch;
+        std::size_t refusedNumbers = 0, names = 0;
+        soak::PlayOptions options;
+        options.seed = 5;
+        options.trace = true;
+        options.traceLine = [&](const std::string& line) {
+            if (computers && line.find(" key ") != std::string::npos) watch.ComputerTyped(line.ends_with(" 13") ? '\r' : 'x');
+            watch.Line(line);
+            if (line.ends_with("console 74 19 10 0 \"NO\"")) ++refusedNumbers;
+            if (line.find("\"Name: ______\"") != std::string::npos) ++names;
+        };
+        const soak::Outcome outcome = soak::PlayGame(script.keys, options);
+        ASSERT_TRUE(outcome.won) << soak::Verdict(outcome);
+        ASSERT_GT(refusedNumbers, 10u);
+        ASSERT_GT(names, 10u);
+        if (computers) {
+            EXPECT_GE(watch.Refusals(), refusedNumbers);
+        } else {
+            EXPECT_EQ(watch.Refusals(), 0u);
+        }
+    }
+}
+
 // The computer uses no chance the seed does not fix: the same seed plays the
 // same game, and the keys it read, typed by nobody else, play it again.
 TEST(ComputerSoak, AGameReplaysFromItsSeedAndFromTheKeysItRead) {
@@ -175,11 +254,11 @@ TEST(ComputerSoak, AGameReplaysFromItsSeedAndFromTheKeysItRead) {
         const std::size_t at = line.find(" key ");
         if (at != std::string::npos) keys.push_back(line.substr(at + 5));
     };
-    const soak::Outcome first = PlayMix(seed, mix, false, recording);
+    const soak::Outcome first = PlayMix(seed, mix, 1, recording);
     ASSERT_TRUE(first.won) << soak::Verdict(first);
     const int winner = game.currentPlayer, cardsDrawn = game.cardsDrawn;
 
-    const soak::Outcome again = PlayMix(seed, mix, false);
+    const soak::Outcome again = PlayMix(seed, mix, 1);
     EXPECT_EQ(again.keysRead, first.keysRead);
     EXPECT_EQ(again.virtualMs, first.virtualMs);
     EXPECT_EQ(game.currentPlayer, winner);
