@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "computer/strategy.h"
+#include "platform/key_supplier.h"
 
 namespace computer {
 
@@ -22,5 +23,11 @@ struct Settings {
 
 void Install(const Settings& settings);
 void Uninstall();
+// The computer plays this seat too (or no longer), whatever the game record
+// says: a seat whose person has left an online table.
+void PlaySeat(int seat, bool on);
+// The computer's keys for one seat, to be typed by whoever holds it instead
+// of through the keyboard's supplier: an online client playing its own seat.
+platform::KeySupplier SupplierFor(const Settings& settings, int seat);
 
 }  // namespace computer

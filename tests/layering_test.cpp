@@ -83,12 +83,20 @@ const std::vector<FolderRule>& Table() {
         rows.push_back({"hosts/web/",
                         "the page: a canvas, the browser's keys and Web Audio, and its build",
                         {"platform/", "hosts/shared/"}, {}, {"Emscripten"}});
+        rows.push_back({"online/",
+                        "online tables: the messages, the rules of seats and turns, the log's entries; "
+                        "shared by the server and the clients, and nothing of the game",
+                        {}, {}, {"nlohmann-json"}});
+        rows.push_back({"server/",
+                        "the table server: the page and the WebSocket on one port, the tables' logs on "
+                        "disk, a replica of each table's game",
+                        {"online/"}, {}, {"Boost", "nlohmann-json"}});
         rows.push_back({"app/",
                         "every entry point (the program's main, the page's main), the command line, "
                         "journals and resuming: composes a host, the journal, the computer players "
                         "and the game",
                         With(GameFolders, {"platform/", "computer/", "hosts/shared/", "hosts/window/",
-                                           "hosts/headless/", "hosts/web/"}),
+                                           "hosts/headless/", "hosts/web/", "online/", "server/"}),
                         {}, {"Emscripten", "Boost", "nlohmann-json", "hiredis"}});
         return rows;
     }();
