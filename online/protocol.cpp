@@ -84,7 +84,7 @@ std::string Parse(const json& message, Request& out) {
         if (!Text(message, "name", open.name, 64, why)) return why;
         if (why = CheckName(open.name); !why.empty()) return why;
         if (!Number(message, "seats", 2, 4, seats, why)) return why;
-        if (!Number(message, "computer", 0, seats - 1, computer, why)) return why;
+        if (message.contains("computer") && !Number(message, "computer", 0, seats - 1, computer, why)) return why;
         if (message.contains("level") && !Text(message, "level", level, 16, why)) return why;
         if (level != "easy" && level != "normal") return "'level' must be easy or normal";
         if (!Flag(message, "slides", true, open.slides, why) || !Flag(message, "fast", true, open.fast, why))

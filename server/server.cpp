@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -218,8 +219,10 @@ private:
     void WriteReplica(std::string text);
     void OnReplicaLine(const std::string& line);
     void StopReplica();
+    void Finish();   // the game has ended: the table is filed
 
     Server& server_;
+    std::optional<int> overStatus_;
     int logFd_ = -1;
     std::vector<std::weak_ptr<Session>> sessions_;
     struct Unsynced {
@@ -546,6 +549,7 @@ void Room::SyncNext() {
         if (!forReplica.empty()) self->WriteReplica(forReplica);
         self->Broadcast(json{{"t", "log"}, {"from", from}, {"entries", entries}}.dump());
         self->SyncNext();
+        if (!self->Busy() && self->overStatus_) self->Finish();
     });
 }
 
@@ -620,7 +624,7 @@ void Room::ReadReplica() {
             if (error == asio::error::operation_aborted) return;
             // The replica ended: at the game's end, or it failed and starts again from the log.
             self->StopReplica();
-            if (!self->table.over && self->replicaRestarts_++ < 3) self->StartReplica();
+            if (!self->table.over && !self->overStatus_ && self->replicaRestarts_++ < 3) self->StartReplica();
             return;
         }
         std::string line(asio::buffers_begin(self->replicaOut_.data()), asio::buffers_begin(self->replicaOut_.data()) + static_cast<long>(size));
@@ -644,12 +648,19 @@ void Room::OnReplicaLine(const std::string& line) {
             Broadcast(online::Refusal("the server cannot store keys now"));
         }
     } else if (report.contains("over")) {
-        table.over = true;
-        table.status = report.value("over", 0);
-        SaveMeta();
-        Broadcast(json{{"t", "over"}, {"status", table.status}}.dump());
-        File();
+        overStatus_ = report.value("over", 0);
+        if (!Busy()) Finish();   // else once the last keys are stored
     }
+}
+
+void Room::Finish() {
+    const int status = *overStatus_;
+    overStatus_.reset();
+    table.over = true;
+    table.status = status;
+    SaveMeta();
+    Broadcast(json{{"t", "over"}, {"status", table.status}}.dump());
+    File();
 }
 
 void Room::CheckTakeovers() {
