@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,17 +118,18 @@ public:
         ready_.notify_all();
         for (auto& t : threads_) t.join();
     }
-    void Sync(int fd, std::function<void(bool)> done) {
+    // Runs job on a helper thread, then done(its result) on the serving one.
+    void Run(std::function<bool()> job, std::function<void(bool)> done) {
         {
             std::lock_guard lock(mutex_);
-            jobs_.push_back({fd, std::move(done)});
+            jobs_.push_back({std::move(job), std::move(done)});
         }
         ready_.notify_one();
     }
 
 private:
     struct Job {
-        int fd;
+        std::function<bool()> work;
         std::function<void(bool)> done;
     };
     void Work() {
@@ -140,7 +142,7 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            const bool ok = fdatasync(job.fd) == 0;
+            const bool ok = job.work();
             asio::post(io_, [done = std::move(job.done), ok] { done(ok); });
         }
     }
@@ -196,7 +198,9 @@ public:
     ~Room();
 
     bool OpenFiles(bool fresh);
-    bool SaveMeta();
+    // Stores the table apart from its log, then calls done with the result.
+    // Writes follow one another, each with the table as it then stands.
+    void SaveMeta(std::function<void(bool)> done = {});
     void Attach(const std::shared_ptr<Session>& session);
     void Detach(Session& session);
     void Broadcast(const std::string& text);
@@ -223,6 +227,7 @@ private:
 
     Server& server_;
     std::optional<int> overStatus_;
+    std::vector<std::function<void(bool)>> metaWriting_, metaNext_;
     int logFd_ = -1;
     std::vector<std::weak_ptr<Session>> sessions_;
     struct Unsynced {
@@ -250,7 +255,13 @@ public:
         return it == rooms_.end() ? nullptr : it->second;
     }
     std::shared_ptr<Room> Open(const online::OpenRequest& open, std::string& cred, std::string& why);
-    void Sync(int fd, std::function<void(bool)> done) { pool_.Sync(fd, std::move(done)); }
+    void Sync(int fd, std::function<void(bool)> done) {
+        pool_.Run([fd] { return fdatasync(fd) == 0; }, std::move(done));
+    }
+    // Writes a file whole on a helper thread.
+    void WriteFile(fs::path path, std::string text, std::function<void(bool)> done) {
+        pool_.Run([path = std::move(path), text = std::move(text)] { return WriteWhole(path, text); }, std::move(done));
+    }
     fs::path TablePath(const std::string& code, const char* ext) const {
         return fs::path(options.stateDir) / "tables" / (code + ext);
     }
@@ -276,7 +287,7 @@ private:
 
 Session::~Session() {
     --server_.connections;
-    if (room) room->Detach(*this);
+    if (room && atTable) room->Detach(*this);
 }
 
 void Session::Start(http::request<http::string_body> request) {
@@ -375,11 +386,11 @@ void Session::OnMessage(const std::string& text) {
         return;
     }
     const bool seated = room && seat > 0;
-    auto welcome = [&](const std::string& cred) {
-        json message = {{"t", "welcome"}, {"table", room->table.settings.code}, {"seat", seat},
-                        {"link", "/?table=" + room->table.settings.code}};
+    auto welcome = [self = shared_from_this()](const std::string& cred) {
+        json message = {{"t", "welcome"}, {"table", self->room->table.settings.code}, {"seat", self->seat},
+                        {"link", "/?table=" + self->room->table.settings.code}};
         if (!cred.empty()) message["cred"] = cred;
-        SendJson(message);
+        self->SendJson(message);
     };
     std::string why;
     if (auto* open = std::get_if<online::OpenRequest>(&request)) {
@@ -389,10 +400,18 @@ void Session::OnMessage(const std::string& text) {
         if (!opened) return Refuse(why);
         room = opened;
         seat = 1;
-        room->Attach(shared_from_this());
-        welcome(cred);
-        room->SendState(*this);
-        room->Broadcast(room->table.Describe().dump());
+        room->SaveMeta([self = shared_from_this(), cred, welcome](bool ok) {
+            if (!ok) {
+                self->server_.Forget(self->room->table.settings.code);
+                self->room = nullptr;
+                self->seat = 0;
+                self->Send(online::Refusal("the server cannot store the table now"));
+                return;
+            }
+            self->room->Attach(self);
+            welcome(cred);
+            self->room->SendState(*self);
+        });
     } else if (auto* join = std::get_if<online::JoinRequest>(&request)) {
         if (room) return Refuse("you are at a table already");
         auto found = server_.Find(join->table);
@@ -400,16 +419,22 @@ void Session::OnMessage(const std::string& text) {
         const std::string cred = RandomText(16);
         int taken = 0;
         if (why = found->table.Join(join->name, Hash(cred), taken); !why.empty()) return Refuse(why);
-        if (!found->SaveMeta()) {
-            found->table.seats[static_cast<std::size_t>(taken)] = online::Seat{};
-            return Refuse("the server cannot store the table now");
-        }
         room = found;
         seat = taken;
-        room->Attach(shared_from_this());
-        welcome(cred);
-        room->SendState(*this);
-        room->Broadcast(room->table.Describe().dump());
+        // Seated once the seat and its credential are stored.
+        room->SaveMeta([self = shared_from_this(), cred, welcome](bool ok) {
+            if (!ok) {
+                self->room->table.seats[static_cast<std::size_t>(self->seat)] = online::Seat{};
+                self->room = nullptr;
+                self->seat = 0;
+                self->Send(online::Refusal("the server cannot store the table now"));
+                return;
+            }
+            self->room->Attach(self);
+            welcome(cred);
+            self->room->SendState(*self);
+            self->room->Broadcast(self->room->table.Describe().dump());
+        });
     } else if (auto* rejoin = std::get_if<online::RejoinRequest>(&request)) {
         if (room) return Refuse("you are at a table already");
         auto found = server_.Find(rejoin->table);
@@ -436,7 +461,10 @@ void Session::OnMessage(const std::string& text) {
         if (!seated) return Refuse("you hold no seat");
         std::vector<online::Entry> entries;
         if (why = room->table.Start(seat, entries); !why.empty()) return Refuse(why);
-        if (!room->SaveMeta() || !room->StartReplica() || !room->Store(entries, false)) {
+        // The log's first entries mark the table started, should the server
+        // stop before the table itself is stored.
+        room->SaveMeta();
+        if (!room->StartReplica() || !room->Store(entries, false)) {
             room->broken = true;
             return Refuse("the server cannot start the table now");
         }
@@ -473,7 +501,22 @@ bool Room::OpenFiles(bool fresh) {
     return logFd_ >= 0;
 }
 
-bool Room::SaveMeta() { return WriteWhole(server_.TablePath(table.settings.code, ".json"), table.Save().dump() + "\n"); }
+void Room::SaveMeta(std::function<void(bool)> done) {
+    metaNext_.push_back(done ? std::move(done) : [](bool) {});
+    if (!metaWriting_.empty()) return;
+    metaWriting_.swap(metaNext_);
+    server_.WriteFile(server_.TablePath(table.settings.code, ".json"), table.Save().dump() + "\n",
+                      [self = shared_from_this()](bool ok) {
+                          std::vector<std::function<void(bool)>> waiting;
+                          waiting.swap(self->metaWriting_);
+                          for (auto& call : waiting) call(ok);
+                          if (!self->metaNext_.empty()) {
+                              std::vector<std::function<void(bool)>> next;
+                              next.swap(self->metaNext_);
+                              for (auto& call : next) self->SaveMeta(std::move(call));
+                          }
+                      });
+}
 
 void Room::Attach(const std::shared_ptr<Session>& session) {
     session->atTable = true;
@@ -561,17 +604,21 @@ bool Room::StartReplica() {
         return false;
     }
     const std::string state = server_.TablePath(table.settings.code, ".state.json").string();
-    const pid_t pid = fork();
-    if (pid < 0) {
+    // Spawned rather than forked: the server may hold thousands of
+    // connections, and the replica gets none of them, only its two pipes.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    const std::string& zabro = server_.options.zabro;
+    const char* arguments[] = {zabro.c_str(), "--headless", "--replica", "--state-out", state.c_str(), nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, zabro.c_str(), &actions, nullptr, const_cast<char* const*>(arguments), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
         close(in[0]), close(in[1]), close(out[0]), close(out[1]);
         return false;
-    }
-    if (pid == 0) {
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        const std::string& zabro = server_.options.zabro;
-        execl(zabro.c_str(), zabro.c_str(), "--headless", "--replica", "--state-out", state.c_str(), nullptr);
-        _exit(127);
     }
     close(in[0]);
     close(out[1]);
@@ -695,7 +742,7 @@ void Room::File() {
     const fs::path folder = fs::path(server_.options.stateDir) / "finished";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    WriteWhole(folder / (table.settings.code + ".journal"), JournalText(table));
+    server_.WriteFile(folder / (table.settings.code + ".journal"), JournalText(table), [](bool) {});
 }
 
 // ---- Server ----
@@ -717,7 +764,7 @@ std::shared_ptr<Room> Server::Open(const online::OpenRequest& open, std::string&
     settings.fast = open.fast;
     cred = RandomText(16);
     auto room = std::make_shared<Room>(*this, online::Table::Open(settings, open.name, Hash(cred)));
-    if (!room->OpenFiles(true) || !room->SaveMeta()) {
+    if (!room->OpenFiles(true)) {
         why = "the server cannot store the table now";
         return nullptr;
     }
@@ -747,6 +794,7 @@ void Server::LoadTables() {
             good += line.size() + 1;
         }
         fs::resize_file(TablePath(table.settings.code, ".log"), good, error);
+        table.started = table.started || !table.log.empty();
         for (const online::Entry& entry : table.log)
             if (!entry.IsKey()) table.seats[static_cast<std::size_t>(entry.seat)].computerHolds = entry.computerOn;
         auto room = std::make_shared<Room>(*this, std::move(table));

@@ -248,10 +248,14 @@ def refusals(zabro, server, work):
         fail("Ann's key is not stored where it was acknowledged")
     # A message past the limit closes the connection, saying why (1009:
     # the message is too big).
-    bob.send(json.dumps({"t": "join", "table": code, "name": "x" * 5000}))
-    opcode, data = bob.ws.recv_data(control_frame=True)
-    while opcode == websocket.ABNF.OPCODE_TEXT:   # what was on its way
-        opcode, data = bob.ws.recv_data(control_frame=True)
+    try:
+        bob.send(json.dumps({"t": "join", "table": code, "name": "x" * 5000}))
+    except OSError:
+        pass   # closed before the whole message was through: its close frame is waiting
+    frame = bob.ws.recv_frame()
+    while frame.opcode == websocket.ABNF.OPCODE_TEXT:   # what was on its way
+        frame = bob.ws.recv_frame()
+    opcode, data = frame.opcode, frame.data
     if opcode != websocket.ABNF.OPCODE_CLOSE or int.from_bytes(data[:2], "big") != 1009:
         fail("an oversized message did not close the connection as too big: %s %r" % (opcode, data))
     # The server still serves: the page's address answers, the table too.

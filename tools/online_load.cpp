@@ -37,6 +37,7 @@ struct Load {
     std::vector<double> latenciesMs;
     int keysSent = 0, refused = 0, failed = 0;
     bool stopping = false;
+    std::string lastError;
 };
 
 struct Table;
@@ -90,12 +91,14 @@ void Player::Connect() {
     beast::get_lowest_layer(ws_).async_connect(load_.server, [self](beast::error_code error) {
         if (error) {
             ++self->load_.failed;
+            self->load_.lastError = error.message();
             return;
         }
         beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true));
         self->ws_.async_handshake("127.0.0.1", "/ws", [self](beast::error_code error) {
             if (error) {
                 ++self->load_.failed;
+                self->load_.lastError = error.message();
                 return;
             }
             beast::get_lowest_layer(self->ws_).expires_never();
@@ -260,6 +263,7 @@ int main(int argc, char** argv) {
                     tables, held, load.keysSent, load.latenciesMs.size(), load.refused, load.failed,
                     Percentile(load.latenciesMs, 0.5), Percentile(load.latenciesMs, 0.99),
                     Percentile(load.latenciesMs, 1.0));
+        if (!load.lastError.empty()) std::printf("last connection failure: %s\n", load.lastError.c_str());
         std::fflush(stdout);
         for (auto& table : all)
             for (auto& player : table->players) player->Close();
