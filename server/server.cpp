@@ -247,7 +247,7 @@ private:
 
 class Server {
 public:
-    Server(const Options& options) : options(options), acceptor_(io), pool_(io, 4), sweep_(io) {}
+    Server(const Options& options) : options(options), acceptor_(io), pool_(io, 32), sweep_(io) {}
 
     int Run();
     std::shared_ptr<Room> Find(const std::string& code) {
