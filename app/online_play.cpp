@@ -109,7 +109,7 @@ public:
     double Now() override { return behind_ ? now_ : live_.Now() + offset_; }
     void SleepUntil(double deadline) override {
         if (behind_) now_ = std::max(now_, deadline);
-        else live_.SleepUntil(deadline - offset_);
+        else Serve([&] { live_.SleepUntil(deadline - offset_); });
     }
     void PollEvents() override {
         ServeLive();
@@ -321,9 +321,21 @@ private:
     // the server rather than read by the game.
     void ServeLive() {
         if (headless_) return;
+        Serve([&] { live_.PollEvents(); });
+    }
+    // Calls into the live host with the game's keys set aside: what the
+    // window delivers meanwhile is this person's typing.
+    template <typename Call>
+    void Serve(Call call) {
+        if (headless_) return call();
         std::deque<platform::KeyEvent> gameKeys;
         gameKeys.swap(platform::Keys());
-        live_.PollEvents();
+        try {
+            call();
+        } catch (...) {
+            platform::Keys().swap(gameKeys);
+            throw;
+        }
         for (platform::KeyEvent key : platform::Keys()) typed_.push_back(key);
         platform::Keys().swap(gameKeys);
         // Keys typed while another seat is awaited are not kept for later.
