@@ -51,15 +51,19 @@ public:
             idlePolls_ = 0;
             return;
         }
-        if (++idlePolls_ >= 1000) WaitForKeyEvent();
+        if (++idlePolls_ >= 1000) WaitForLog(true);
     }
-    void WaitForKeyEvent() override {
+    void WaitForKeyEvent() override { WaitForLog(false); }
+    // A game polling for a key is fed one after exactly as many polls as a
+    // journal's replay waits; a change of seat holder there must not change
+    // that count (the computer types only where the game reads a key).
+    void WaitForLog(bool polled) {
         idlePolls_ = 0;
         for (;;) {
             Read(false);
             if (FeedOne()) return;
             // A seat the computer now holds: the keyboard asks it again.
-            if (computerChanged_) {
+            if (computerChanged_ && !polled) {
                 computerChanged_ = false;
                 return;
             }
@@ -181,16 +185,21 @@ int RunReplica(const std::string& statePath) {
     int status = 3;
     try {
         status = RunProgram(RunGame);
-        if (status != 3) Say({{"over", status}, {"digest", StateDigest()}});
     } catch (const platform::ScriptExhausted&) {
     }
     platform::SetHost(nullptr);
     platform::SetKeyReadHook(nullptr);
-    if (!statePath.empty() && status != 3) {
+    if (status == 3) return status;
+    // The last state is on disk before the server hears of the end.
+    if (!statePath.empty()) {
         std::ofstream out(statePath + ".tmp");
         out << GameStateJson() << "\n";
         out.close();
         if (out) std::rename((statePath + ".tmp").c_str(), statePath.c_str());
+    }
+    try {
+        Say({{"over", status}, {"digest", StateDigest()}});
+    } catch (const platform::ScriptExhausted&) {
     }
     return status;
 }

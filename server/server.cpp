@@ -211,7 +211,7 @@ public:
     bool Busy() const { return !unsynced_.empty(); }
     bool StartReplica();
     void CheckTakeovers();
-    void File();   // a finished journal in finished/
+    void File(std::function<void()> done = {});   // a finished journal in finished/
 
     online::Table table;
     bool broken = false;          // its log cannot be written: no keys taken
@@ -488,7 +488,10 @@ void Session::OnMessage(const std::string& text) {
 
 // ---- Room ----
 
-Room::Room(Server& server, online::Table t) : table(std::move(t)), server_(server), takeover_(server.io) {}
+Room::Room(Server& server, online::Table t) : table(std::move(t)), server_(server), takeover_(server.io) {
+    // A table read back at a start: its people are gone from now on.
+    goneSince_.fill(Clock::now());
+}
 
 Room::~Room() {
     StopReplica();
@@ -706,8 +709,8 @@ void Room::Finish() {
     table.over = true;
     table.status = status;
     SaveMeta();
-    Broadcast(json{{"t", "over"}, {"status", table.status}}.dump());
-    File();
+    // The end is told once the finished journal is on disk.
+    File([self = shared_from_this()] { self->Broadcast(json{{"t", "over"}, {"status", self->table.status}}.dump()); });
 }
 
 void Room::CheckTakeovers() {
@@ -738,11 +741,13 @@ void Room::CheckTakeovers() {
     }
 }
 
-void Room::File() {
+void Room::File(std::function<void()> done) {
     const fs::path folder = fs::path(server_.options.stateDir) / "finished";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    server_.WriteFile(folder / (table.settings.code + ".journal"), JournalText(table), [](bool) {});
+    server_.WriteFile(folder / (table.settings.code + ".journal"), JournalText(table), [done](bool) {
+        if (done) done();
+    });
 }
 
 // ---- Server ----

@@ -115,13 +115,18 @@ def code_of(link):
 
 def check_same_game(zabro, server, code, clients, work):
     """Every client, the replica and the filed journal's replay agree."""
+    # A client's game ends as it reads the last key; the server files the
+    # table a moment later.
+    journal = os.path.join(server.state, "finished", code + ".journal")
+    deadline = time.time() + LIMIT
+    while not os.path.exists(journal) and time.time() < deadline:
+        time.sleep(0.01)
     replica = server.replica_state(code)
     if '"players"' not in replica or '"deckOrder"' not in replica:
         fail("the replica's state is no whole game: " + replica)
     for client in clients:
         if client.state() != replica:
             fail("%s's last state differs from the server's replica" % client.name)
-    journal = os.path.join(server.state, "finished", code + ".journal")
     replayed = os.path.join(work, "replayed.json")
     run = subprocess.run([zabro, "--headless", "--replay", journal, "--state-out", replayed],
                          capture_output=True, text=True, timeout=LIMIT)
