@@ -89,6 +89,7 @@ public:
                 continue;
             }
             SetBehind(false);
+            if (options_.standing) options_.standing(consumed_, awaitSeat_, awaitN_);
             // A refused key is tried again a little later, while the turn lasts.
             if (sent_ && refused_ && std::chrono::steady_clock::now() - refusedAt_ > std::chrono::milliseconds(200))
                 sent_ = refused_ = false;
@@ -214,7 +215,6 @@ private:
     // A dropped connection comes back (the link tries with backoff).
     void Reconnect() {
         if (over_ && pending_.empty()) return;
-        Say("lost the server (" + link_.CloseReason() + "); reconnecting");
         const json hello = credential_.seat > 0 ? json{{"t", "rejoin"}, {"table", credential_.table},
                                                        {"seat", credential_.seat}, {"cred", credential_.cred}}
                                                 : json{{"t", "watch"}, {"table", credential_.table}};
@@ -225,11 +225,9 @@ private:
         sent_ = false;
     }
 
+    // Changes of seat holder are the server's business: not counted.
     void SkipChanges() {
-        while (!pending_.empty() && !pending_.front().IsKey()) {
-            pending_.pop_front();
-            ++consumed_;
-        }
+        while (!pending_.empty() && !pending_.front().IsKey()) pending_.pop_front();
     }
 
     // At a wait the server's game also reached: the same state, or the game
@@ -302,7 +300,7 @@ private:
     json table_;
     std::vector<online::Entry> log_;
     std::deque<online::Entry> pending_;
-    std::int64_t consumed_ = 0;
+    std::int64_t consumed_ = 0;   // the log's keys read so far
     std::map<std::int64_t, std::string> digests_;
     std::int64_t checked_ = -1;
     int awaitSeat_ = -1;

@@ -25,6 +25,9 @@ struct OnlineOptions {
     std::vector<platform::headless::ScriptKey> script;   // this seat's keys (headless)
     bool headless = true;
     bool catchUpFast = false;   // the window: a log far ahead is read without waits or sound
+    // Told where the game stands at each of its waits (entries read, the
+    // seat awaited and after how many): for tests and the page.
+    std::function<void(long long read, int awaitSeat, long long awaitN)> standing;
 };
 
 // What carries the messages.

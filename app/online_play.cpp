@@ -83,6 +83,7 @@ public:
     std::string CloseReason() override { return connection_->CloseReason(); }
     // Tries for about a minute, waiting longer each time.
     bool Reconnect(const json& hello) override {
+        SayOnline("lost the server (" + connection_->CloseReason() + "); reconnecting");
         int waitMs = 100;
         for (int attempt = 0; attempt < 40; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));

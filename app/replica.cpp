@@ -71,7 +71,7 @@ public:
                 Read(true);
                 continue;
             }
-            Say({{"await", AwaitedSeat()}, {"n", entriesRead_}, {"digest", StateDigest()}});
+            Say({{"await", AwaitedSeat()}, {"n", keysRead_}, {"digest", StateDigest()}});
             Read(true);
         }
     }
@@ -91,14 +91,13 @@ public:
     void SpeakerOff(double) override {}
     void ScreenChanged() override {}
 
-    // The computer typed a key, which the game reads next.
-    void ComputerTyped() { computerTyped_ = true; }
-    // A key the game read: the log's, or one its computer typed.
-    void KeyRead(const platform::KeyRead& read) {
-        if (!computerTyped_) return;
-        computerTyped_ = false;
+    // The computer typed a key for the seat it holds: it is pressed now,
+    // at the game's wait, as a logged key is, and goes into the log as such
+    // (whether the game then reads it or throws it away).
+    void ComputerTyped(platform::KeyEvent key) {
         ++entriesRead_;
-        Say({{"key", ScriptKeyToTableKey(read.key)}, {"s", game.currentPlayer}});
+        ++keysRead_;
+        Say({{"key", ScriptKeyToTableKey(key)}, {"s", game.currentPlayer}});
     }
 
 private:
@@ -138,6 +137,7 @@ private:
         const bool good = TableKeyToScriptKey(pending_.front().key, key);
         pending_.pop_front();
         ++entriesRead_;
+        ++keysRead_;
         if (!good) return false;
         platform::Keys().push_back(key.key);
         return true;
@@ -148,9 +148,11 @@ private:
     std::string text_;
     std::deque<online::Entry> pending_;
     long entriesRead_ = 0;
+    // The keys among them: a change of seat holder may reach the log before
+    // or after a key the computer typed meanwhile, so waits are counted in keys.
+    long keysRead_ = 0;
     long restore_ = 0;
     bool computerChanged_ = false;
-    bool computerTyped_ = false;
 };
 
 }  // namespace
@@ -178,9 +180,8 @@ int RunReplica(const std::string& statePath) {
     platform::KeySupplier computerKeys = computer::SupplierFor(computerSettings, 0);
     platform::SetKeySupplier({computerKeys.next, [&](platform::KeyEvent key) {
                                   computerKeys.typed(key);
-                                  host.ComputerTyped();
+                                  host.ComputerTyped(key);
                               }});
-    platform::SetKeyReadHook([&](const platform::KeyRead& read) { host.KeyRead(read); });
     platform::SetHost(&host);
     int status = 3;
     try {
@@ -188,7 +189,6 @@ int RunReplica(const std::string& statePath) {
     } catch (const platform::ScriptExhausted&) {
     }
     platform::SetHost(nullptr);
-    platform::SetKeyReadHook(nullptr);
     if (status == 3) return status;
     // The last state is on disk before the server hears of the end.
     if (!statePath.empty()) {

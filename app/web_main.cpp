@@ -15,6 +15,7 @@
 #include "platform/program.h"
 #include "hosts/web/web_host.h"
 #include "app/web_journal.h"
+#include "app/web_online.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ platform::RandomSettings ReadSettings(const std::vector<std::string>& arguments)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // A table's page: its game comes from the table's log.
+    if (!arguments.empty() && arguments[0] == "--online") return PlayOnlineInPage(platform::web::PageHost(), arguments);
     platform::ResetRuntime();
     const platform::RandomSettings settings = ReadSettings(std::vector<std::string>(argv + 1, argv + argc));
     platform::ConfigureRandom(settings);

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (table->CheckCredential(rejoin->seat, c.hash).empty()) {
                     c.seat = rejoin->seat;
                     online::Entry back;
-                    if (table->HandBack(c.seat, back)) table->Append(back);
+                    if (table->HandBack(c.seat, back)) table->Change(back), table->Append(back);
                 }
             } else if (std::holds_alternative<online::StartRequest>(request)) {
                 if (!table || c.seat < 1) continue;
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (table->MayType(c.seat, *key).empty()) {
                     Check(table->started && !table->over);
                     Check(table->awaitedSeat == c.seat);
-                    Check(key->n == static_cast<std::int64_t>(table->log.size()));
+                    Check(key->n == table->keys);
                     Check(!table->seats[static_cast<std::size_t>(c.seat)].computerHolds);
                     Check(online::CheckTableKey(key->key).empty());
                     table->awaitedSeat = -1;
@@ -136,19 +136,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } else if (std::holds_alternative<online::LeaveRequest>(request)) {
                 if (!table || c.seat < 1) continue;
                 online::Entry entry;
-                if (table->TakeOver(c.seat, entry)) table->Append(entry);
+                if (table->TakeOver(c.seat, entry)) table->Change(entry), table->Append(entry);
             } else if (auto* watch = std::get_if<online::WatchRequest>(&request)) {
                 if (table && c.seat < 0) c.seat = 0;
                 Check(online::IsCode(watch->table));
             }
         } else if (who == 6 && table && table->started) {
             // The replica awaits a seat after some entries (it may be late).
-            const std::int64_t n = static_cast<std::int64_t>(table->log.size()) - (pick % 3 == 0 ? 1 : 0);
+            const std::int64_t n = table->keys - (pick % 3 == 0 ? 1 : 0);
             table->Awaits(pick % 5, n, "digest");
         } else if (who == 7 && table) {
             Connection& c = connections[pick % 6];
             online::Entry entry;
-            if (c.seat >= 1 && table->TakeOver(c.seat, entry)) table->Append(entry);
+            if (c.seat >= 1 && table->TakeOver(c.seat, entry)) table->Change(entry), table->Append(entry);
             c.seat = -1;
         } else if (who == 8) {
             online::Entry entry;

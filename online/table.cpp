@@ -75,14 +75,19 @@ std::string Table::MayType(int seat, const KeyRequest& key) const {
     if (over) return "the game is over";
     if (seats[static_cast<std::size_t>(seat)].computerHolds) return "the computer holds your seat";
     if (awaitedSeat < 0) return "the game is busy; try again";
-    if (key.n != static_cast<std::int64_t>(log.size()) || awaitedN != key.n) return "the table moved on";
+    if (key.n != keys || awaitedN != key.n) return "the table moved on";
     if (awaitedSeat != seat) return "it is not your turn";
     return CheckTableKey(key.key);
 }
 
 void Table::Append(const Entry& entry) {
     log.push_back(entry);
-    if (!entry.IsKey()) seats[static_cast<std::size_t>(entry.seat)].computerHolds = entry.computerOn;
+    if (entry.IsKey()) ++keys;
+}
+
+void Table::Change(const Entry& entry) {
+    if (!entry.IsKey() && entry.seat >= 1 && entry.seat <= 4)
+        seats[static_cast<std::size_t>(entry.seat)].computerHolds = entry.computerOn;
 }
 
 void Table::Awaits(int seat, std::int64_t n, const std::string& stateDigest) {

@@ -42,8 +42,9 @@ public:
     bool over = false;
     int status = 0;
     std::vector<Entry> log;
+    std::int64_t keys = 0;   // the keys in the log (a wait is counted in keys read)
     // The server's game: the seat it waits for after reading awaitedN
-    // entries, or -1 while it works.
+    // keys, or -1 while it works.
     int awaitedSeat = -1;
     std::int64_t awaitedN = -1;
     std::string digest;
@@ -59,6 +60,9 @@ public:
     std::string MayType(int seat, const KeyRequest& key) const;
     // A stored entry joins the log.
     void Append(const Entry& entry);
+    // A change of who holds a seat takes effect for the rules as soon as it
+    // is on its way to the log, so that the next change is weighed against it.
+    void Change(const Entry& entry);
     void Awaits(int seat, std::int64_t n, const std::string& digest);
     // The computer takes the seat of a person gone, or gives it back: the
     // entry to store, or false when nothing changes.

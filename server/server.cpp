@@ -209,6 +209,11 @@ public:
     // the log cannot be written.
     bool Store(const std::vector<online::Entry>& entries, bool fromReplica);
     bool Busy() const { return !unsynced_.empty(); }
+    // A change of who holds a seat: the rules see it at once, so that the
+    // next change is weighed against it, not against the one before.
+    void StoreChange(const online::Entry& entry) {
+        if (Store({entry}, false)) table.Change(entry);
+    }
     bool StartReplica();
     void CheckTakeovers();
     void File(std::function<void()> done = {});   // a finished journal in finished/
@@ -355,6 +360,7 @@ void Session::Write() {
 
 void Session::Close(const std::string& reason) {
     if (closing_) return;
+    std::fprintf(stderr, "zabro-server: closed a connection: %s\n", reason.c_str());
     Send(online::ErrorMessage(reason));
     closing_ = true;
     if (outgoing_.size() == 1 && unsent_ == 0) return;
@@ -445,7 +451,7 @@ void Session::OnMessage(const std::string& text) {
         room->Attach(shared_from_this());
         welcome({});
         online::Entry back;
-        if (room->table.HandBack(seat, back)) room->Store({back}, false);
+        if (room->table.HandBack(seat, back)) room->StoreChange(back);
         room->SendState(*this);
         room->Broadcast(room->table.Describe().dump());
     } else if (auto* watch = std::get_if<online::WatchRequest>(&request)) {
@@ -481,7 +487,7 @@ void Session::OnMessage(const std::string& text) {
     } else if (std::holds_alternative<online::LeaveRequest>(request)) {
         if (!seated) return Refuse("you hold no seat");
         online::Entry entry;
-        if (room->table.TakeOver(seat, entry)) room->Store({entry}, false);
+        if (room->table.TakeOver(seat, entry)) room->StoreChange(entry);
     }
     refusals_ = 0;
 }
@@ -726,9 +732,7 @@ void Room::CheckTakeovers() {
         const auto due = goneSince_[static_cast<std::size_t>(s)] + after;
         online::Entry entry;
         if (due <= now) {
-            if (table.TakeOver(s, entry) && Store({entry}, false)) {
-                table.seats[static_cast<std::size_t>(s)].computerHolds = true;   // stored: no second entry
-            }
+            if (table.TakeOver(s, entry)) StoreChange(entry);
         } else {
             next = std::min(next, due);
         }
@@ -795,7 +799,7 @@ void Server::LoadTables() {
         while (std::getline(log, line)) {
             online::Entry entry;
             if (log.eof() || !online::ParseEntryLine(line, entry)) break;
-            table.log.push_back(entry);
+            table.Append(entry);
             good += line.size() + 1;
         }
         fs::resize_file(TablePath(table.settings.code, ".log"), good, error);

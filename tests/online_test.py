@@ -5,7 +5,8 @@ journal the server filed. One case a run:
 
     /usr/bin/python3 tests/online_test.py ZABRO ZABRO_SERVER CASE
 
-CASE: two, four, refusals, rejoin, restart, watch, takeover. Every wait is
+CASE: two, four, refusals, rejoin, restart, restart-takeover (the same with
+seats changing hands at once while the server is away), watch, takeover. Every wait is
 bounded; a case that cannot finish fails.
 """
 import json
@@ -38,12 +39,14 @@ class Server:
         self.address = None
 
     def start(self, port=0):
+        os.makedirs(self.state, exist_ok=True)
+        self.errors = open(os.path.join(self.state, "..", "server-errors.txt"), "a")
         self.process = subprocess.Popen(
             [self.program, "--listen", "127.0.0.1:%d" % port, "--state", self.state, "--key-rate", "1000",
-             *self.extra], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+             *self.extra], stdout=subprocess.PIPE, stderr=self.errors, text=True)
         line = self.process.stdout.readline()
         if "http://" not in line:
-            fail("the server did not start: " + line + self.process.stderr.read())
+            fail("the server did not start: " + line)
         self.address = line.split("http://")[1].split("/")[0]
         return self
 
@@ -356,14 +359,14 @@ def takeover(zabro, server, work):
     check_same_game(zabro, server, code, [ann], work)
 
 
-CASES = {"two": play_two, "four": play_four, "refusals": refusals, "rejoin": rejoin, "restart": restart,
+CASES = {"restart-takeover": restart, "two": play_two, "four": play_four, "refusals": refusals, "rejoin": rejoin, "restart": restart,
          "watch": watch, "takeover": takeover}
 
 
 def main():
     zabro, program, case = sys.argv[1:4]
     work = tempfile.mkdtemp(prefix="zabro-online-")
-    extra = ["--takeover-after", "0"] if case == "takeover" else []
+    extra = ["--takeover-after", "0"] if case in ("takeover", "restart-takeover") else []
     server = Server(program, os.path.join(work, "server"), *extra).start()
     try:
         CASES[case](zabro, server, work)

@@ -72,7 +72,7 @@ private:
     std::mt19937 random_;
     std::string cred_;
     int seat_ = 0;
-    std::int64_t logSize_ = 0, awaitN_ = -1;
+    std::int64_t logSize_ = 0, keys_ = 0, awaitN_ = -1;
     int awaitSeat_ = -1;
     bool typing_ = false;
     std::string sentKey_;
@@ -164,6 +164,7 @@ void Player::OnMessage(const json& message) {
             if (message.value("from", std::int64_t{0}) + static_cast<std::int64_t>(i) != logSize_) continue;
             ++logSize_;
             const json& e = entries[i];
+            if (e.contains("k")) ++keys_;
             if (typing_ && e.value("s", 0) == seat_ && e.value("k", std::string()) == sentKey_) {
                 typing_ = false;
                 load_.latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
@@ -172,7 +173,7 @@ void Player::OnMessage(const json& message) {
     } else if (type == "await") {
         awaitSeat_ = message.value("seat", -1);
         awaitN_ = message.value("n", std::int64_t{-1});
-        if (awaitSeat_ == seat_ && awaitN_ == logSize_ && !typing_) TypeLater();
+        if (awaitSeat_ == seat_ && awaitN_ == keys_ && !typing_) TypeLater();
     } else if (type == "refused") {
         ++load_.refused;
         typing_ = false;
