@@ -21,14 +21,16 @@
 
   // The forms sit in the header, in the page's colours.
   const style = el('style', {textContent:
-    '#online{display:inline-block;margin-left:2em}' +
+    // Laid over the header's right end: the header (and so the canvas) keeps its size.
+    'header{position:relative}' +
+    '#online{position:absolute;right:12px;top:0;bottom:0;display:flex;align-items:center;font-size:13px;line-height:1}' +
     '#online button,#online input,#online select{font:inherit;background:#000000;color:#FFFF55;' +
     'border:1px solid #55FFFF;margin:0 0.3em;padding:0 0.4em}' +
     '#online label{color:#FFFFFF;margin-left:0.6em}' +
     '#online .link{color:#55FFFF;margin:0 0.5em}'});
   document.head.append(style);
   const bar = el('span', {id: 'online'});
-  if (header) header.querySelector('h1').style.display = 'inline-block', header.append(bar);
+  if (header) header.append(bar);
 
   function stored(code) {
     try { return JSON.parse(localStorage.getItem('zabro-table-' + code) || 'null'); } catch (e) { return null; }
