@@ -252,7 +252,7 @@ private:
 
 class Server {
 public:
-    Server(const Options& options) : options(options), acceptor_(io), pool_(io, 32), sweep_(io) {}
+    Server(const Options& options) : options(options), acceptor_(io), keyPool_(io, 32), filePool_(io, 8), sweep_(io) {}
 
     int Run();
     std::shared_ptr<Room> Find(const std::string& code) {
@@ -261,11 +261,13 @@ public:
     }
     std::shared_ptr<Room> Open(const online::OpenRequest& open, std::string& cred, std::string& why);
     void Sync(int fd, std::function<void(bool)> done) {
-        pool_.Run([fd] { return fdatasync(fd) == 0; }, std::move(done));
+        keyPool_.Run([fd] { return fdatasync(fd) == 0; }, std::move(done));
     }
-    // Writes a file whole on a helper thread.
+    // Writes a file whole on a helper thread. Tables are stored by threads
+    // of their own: a key waits behind no table being opened.
     void WriteFile(fs::path path, std::string text, std::function<void(bool)> done) {
-        pool_.Run([path = std::move(path), text = std::move(text)] { return WriteWhole(path, text); }, std::move(done));
+        filePool_.Run([path = std::move(path), text = std::move(text)] { return WriteWhole(path, text); },
+                      std::move(done));
     }
     fs::path TablePath(const std::string& code, const char* ext) const {
         return fs::path(options.stateDir) / "tables" / (code + ext);
@@ -283,7 +285,7 @@ private:
     void ServeHttp(std::shared_ptr<beast::tcp_stream> stream);
 
     tcp::acceptor acceptor_;
-    SyncPool pool_;
+    SyncPool keyPool_, filePool_;
     std::map<std::string, std::shared_ptr<Room>> rooms_;
     asio::steady_timer sweep_;
 };

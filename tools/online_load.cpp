@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     };
     openNext();
     // The measured part starts once every table has had time to open.
-    const double warmup = std::min(seconds / 3, 2.0 + tables * rampMs / 1000);
+    const double warmup = std::max(seconds / 3, tables * rampMs / 1000);
     asio::steady_timer measure(load.io), end(load.io);
     measure.expires_after(std::chrono::milliseconds(static_cast<long>(warmup * 1000)));
     measure.async_wait([&](beast::error_code) { load.latenciesMs.clear(); });
