@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "hosts/headless/output_file.h"
+#include "online/protocol.h"
 #include "platform/host.h"
 
 namespace {
@@ -76,7 +77,7 @@ std::string SharedFile(const CommandLine& line, const std::optional<std::string>
 
 std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line) {
     std::optional<std::string> keysFile, keysText;
-    std::vector<std::string> headlessOnly, windowOnly;
+    std::vector<std::string> headlessOnly, windowOnly, online;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string argument = arguments[i];
         std::optional<std::string> attached;   // --option=value
@@ -160,10 +161,33 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
         } else if (argument == "--level") {
             if (error = value(text); error.empty()) {
                 if (const int level = ComputerLevelNamed(text); level >= 0)
-                    line.level = level;
+                    line.level = level, line.levelGiven = true;
                 else
                     error = "--level needs easy, normal or hard, not '" + platform::ShownToken(text) + "'";
             }
+        } else if (argument == "--join" || argument == "--server") {
+            if (error = value(text); error.empty() && text.empty()) error = "option '" + argument + "' needs an address";
+            (argument == "--join" ? line.joinUrl : line.serverUrl) = text;
+            online.push_back(argument);
+        } else if (argument == "--open-table" || argument == "--watch" || argument == "--replica") {
+            error = noValue();
+            (argument == "--open-table" ? line.openTable : argument == "--watch" ? line.watch : line.replica) = true;
+            if (argument != "--replica") online.push_back(argument);
+        } else if (argument == "--name") {
+            if (error = value(text); error.empty()) {
+                if (std::string wrong = online::CheckName(text); !wrong.empty()) error = "--name: " + wrong;
+            }
+            line.name = text;
+            online.push_back(argument);
+        } else if (argument == "--seats") {
+            if (error = value(text); error.empty() && !ParseNumber(text, 2, 4, line.seats))
+                error = "--seats needs a number of seats from 2 to 4, not '" + text + "'";
+            online.push_back(argument);
+        } else if (argument == "--slides" || argument == "--fast") {
+            if (error = value(text); error.empty() && text != "on" && text != "off")
+                error = "option '" + argument + "' needs on or off, not '" + text + "'";
+            (argument == "--slides" ? line.slides : line.fast) = text == "on";
+            online.push_back(argument);
         } else if (argument.starts_with("-") && argument != "-") {
             error = "unknown option '" + platform::ShownToken(argument) + "'";
         } else {
@@ -178,6 +202,16 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
     if (line.headless && !windowOnly.empty())
         return windowOnly.front() + " is for the window, not --headless";
     if (line.newGame && line.resumeGame) return "--new and --resume exclude each other";
+    const bool atTable = !line.joinUrl.empty() || line.openTable;
+    if (!atTable && !online.empty()) return online.front() + " needs --join or --open-table";
+    if (atTable) {
+        if (!line.joinUrl.empty() && line.openTable) return "--join and --open-table exclude each other";
+        if (line.openTable && line.watch) return "--watch is for --join";
+        if (!line.replayPath.empty() || !line.recordPath.empty() || line.seed || !line.deck.empty())
+            return "a table deals its own game: no --seed, --deck, --record or --replay with it";
+        if (line.openTable && line.computers >= line.seats) return "--computer leaves no seat for a person";
+    }
+    if (line.replica && !line.headless) return "--replica needs --headless";
     if (!line.replayPath.empty()) {
         if (keysFile || keysText) return "--replay plays its own keys: no --keys or --keys-text with it";
         if (line.seed || !line.deck.empty()) return "--replay takes the seed and deck from its journal";
@@ -250,6 +284,23 @@ Options:
   --record FILE       also write the game's journal to FILE
   --replay FILE       play a journal back: in the window at a watchable pace
                       (any key steps on, Esc ends), or headless like --keys
+
+Online play (see docs/online.md):
+  --join URL          sit down at the table of this link
+                      (http://HOST:PORT/?table=CODE); a seat kept from
+                      before is taken again
+  --watch             with --join: watch without a seat
+  --open-table        open a table at --server and print its link; the game
+                      starts once every person's seat is taken
+  --server URL        the server for --open-table (default
+                      http://127.0.0.1:8080/)
+  --name NAME         the name to sit down with (1..10 characters)
+  --seats N           --open-table: seats at the table (2..4, default 2)
+  --computer N        --open-table: the computer plays the last N seats
+  --level LEVEL       the computer's level; with --join (headless), the
+                      computer also types this seat's keys once --keys run out
+  --slides on|off, --fast on|off
+                      --open-table: the answers to the game's two options
 
 Headless options:
   --keys FILE         the key script ('-' reads standard input)

@@ -25,6 +25,14 @@ struct CommandLine {
     std::string recordPath, replayPath;
     int computers = 0;       // the last rows of the name entry are the computer's
     int level = 1;           // the computer's level: 0 easy, 1 normal, 2 hard
+    bool levelGiven = false;
+    // Online play: --join URL, --open-table (at --server URL), --watch.
+    std::string joinUrl, serverUrl = "http://127.0.0.1:8080/";
+    bool openTable = false, watch = false;
+    std::string name;
+    int seats = 2;
+    bool slides = true, fast = true;
+    bool replica = false;    // the server's own run of a table (hidden)
 };
 
 inline constexpr const char* ProgramVersion = "2.0";

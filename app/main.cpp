@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,6 +17,8 @@
 #include "app/command_line.h"
 #include "app/journal.h"
 #include "app/journal_session.h"
+#include "app/online_play.h"
+#include "app/replica.h"
 #include "app/resume.h"
 #include "app/state_json.h"
 #include "computer/player.h"
@@ -80,6 +84,37 @@ int RunHeadless(CommandLine& line, platform::headless::HeadlessOptions options, 
     return host.ExitStatus(status);
 }
 
+OnlineOptions OnlineFrom(CommandLine& line) {
+    OnlineOptions options;
+    options.url = line.openTable ? line.serverUrl : line.joinUrl;
+    options.open = line.openTable;
+    options.watch = line.watch;
+    options.name = line.name;
+    if (options.name.empty()) {
+        // The login name, as far as a seat's name may hold it.
+        const char* user = std::getenv("USER");
+        for (const char* c = user ? user : ""; *c && options.name.size() < 10; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) options.name += *c;
+        if (options.name.empty()) options.name = "Player";
+    }
+    options.seats = line.seats;
+    options.computer = line.computers;
+    options.tableLevel = ComputerLevelNames[line.level];
+    options.slides = line.slides;
+    options.fast = line.fast;
+    if (line.levelGiven) options.level = ComputerLevelNames[line.level];
+    options.headless = line.headless;
+    platform::headless::ParseKeyScript(line.keyScript.View(), options.script);
+    return options;
+}
+
+int PlayOnlineHeadless(CommandLine& line, platform::headless::HeadlessOptions outputs) {
+    OnlineOptions online = OnlineFrom(line);
+    outputs.stateJson = GameStateJson;
+    platform::headless::HeadlessHost host(std::move(outputs));
+    return PlayOnline(online, host, &host);
+}
+
 #ifdef ZABRO_HAS_WINDOW
 // Sets only what the window backend offers.
 void ApplyWindowOptions(platform::sdl::Options& options, const CommandLine& line) {
@@ -88,13 +123,20 @@ void ApplyWindowOptions(platform::sdl::Options& options, const CommandLine& line
 }
 #endif
 
-int RunInWindow([[maybe_unused]] const CommandLine& line, [[maybe_unused]] const Journal* replay) {
+int RunInWindow([[maybe_unused]] CommandLine& line, [[maybe_unused]] const Journal* replay) {
 #ifdef ZABRO_HAS_WINDOW
     platform::sdl::Options options{};
     ApplyWindowOptions(options, line);
     std::unique_ptr<platform::Host> host = platform::OpenWindowHost(options);
     if (!host) return NoWindow;   // the loader or the backend has said why
-    int status = replay ? ReplayInWindow(*host, *replay, line) : PlayInWindow(*host, line);
+    int status = 0;
+    if (!line.joinUrl.empty() || line.openTable) {
+        OnlineOptions online = OnlineFrom(line);
+        online.catchUpFast = true;
+        status = PlayOnline(online, *host, nullptr);
+    } else {
+        status = replay ? ReplayInWindow(*host, *replay, line) : PlayInWindow(*host, line);
+    }
     host.reset();
     // The closing text stays in the terminal once the window is gone.
     std::vector<std::string> lines = platform::TextScreenLines();
@@ -139,6 +181,7 @@ int main(int argc, char** argv) {
         std::fclose(record);
         if (!existed) std::remove(line.recordPath.c_str());
     }
+    if (line.replica) return RunReplica(line.statePath);
     platform::headless::HeadlessOptions outputs;
     if (std::string error = OpenOutputFiles(line, outputs); !error.empty()) return BadUsageExit(error);
     // A headless run is stopped by a signal from here on, with its outputs
@@ -162,6 +205,10 @@ int main(int argc, char** argv) {
             settings.fastPauseMs = 300;
         }
         computer::Install(settings);
+    }
+    if (line.headless && (!line.joinUrl.empty() || line.openTable)) {
+        computer::Uninstall();
+        return PlayOnlineHeadless(line, std::move(outputs));
     }
     Journal* journal = replay ? &*replay : nullptr;
     return line.headless ? RunHeadless(line, std::move(outputs), journal) : RunInWindow(line, journal);

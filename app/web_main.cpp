@@ -16,6 +16,7 @@
 #include "hosts/web/web_host.h"
 #include "app/web_journal.h"
 #include "app/web_pad.h"
+#include "app/web_online.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ platform::RandomSettings ReadSettings(const std::vector<std::string>& arguments)
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // A table's page: its game comes from the table's log.
+    if (!arguments.empty() && arguments[0] == "--online") return PlayOnlineInPage(platform::web::PageHost(), arguments);
     platform::ResetRuntime();
     const platform::RandomSettings settings = ReadSettings(std::vector<std::string>(argv + 1, argv + argc));
     platform::ConfigureRandom(settings);

@@ -35,10 +35,13 @@ struct Seat {
 };
 
 Seat seat;
+// Seats played whatever the game record says.
+std::array<bool, 5> alsoPlays{};
 
 bool ComputerToMove() {
     const int p = game.currentPlayer;
-    return p >= 1 && p <= game.numberOfPlayers && game.computerPlayer[static_cast<std::size_t>(p)] == 1;
+    return p >= 1 && p <= game.numberOfPlayers &&
+           (game.computerPlayer[static_cast<std::size_t>(p)] == 1 || alsoPlays[static_cast<std::size_t>(p)]);
 }
 
 Level LevelOf(int player) {
@@ -297,6 +300,7 @@ void KeyTyped(platform::KeyEvent typed) {
 }  // namespace
 
 void Install(const Settings& settings) {
+    alsoPlays = {};
     seat = Seat{};
     seat.settings = settings;
     seat.random.seed(settings.seed ^ 0x5EA75EA75EA7ull);
@@ -314,6 +318,20 @@ void SetSeed(std::uint64_t seed) {
 void Uninstall() {
     platform::SetKeySupplier({});
     seat = Seat{};
+    alsoPlays = {};
+}
+
+void PlaySeat(int player, bool on) {
+    if (player >= 1 && player <= 4) alsoPlays[static_cast<std::size_t>(player)] = on;
+}
+
+platform::KeySupplier SupplierFor(const Settings& settings, int player) {
+    seat = Seat{};
+    seat.settings = settings;
+    seat.random.seed(settings.seed ^ 0x5EA75EA75EA7ull);
+    alsoPlays = {};
+    PlaySeat(player, true);
+    return {NextKey, KeyTyped};
 }
 
 }  // namespace computer

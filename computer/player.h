@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "computer/strategy.h"
+#include "platform/key_supplier.h"
 
 namespace computer {
 
@@ -32,5 +33,11 @@ void Install(const Settings& settings);
 // computer's chance.
 void SetSeed(std::uint64_t seed);
 void Uninstall();
+// The computer plays this seat too (or no longer), whatever the game record
+// says: a seat whose person has left an online table.
+void PlaySeat(int seat, bool on);
+// The computer's keys for one seat, to be typed by whoever holds it instead
+// of through the keyboard's supplier: an online client playing its own seat.
+platform::KeySupplier SupplierFor(const Settings& settings, int seat);
 
 }  // namespace computer

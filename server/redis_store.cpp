@@ -291,7 +291,7 @@ std::string Flag(bool b) { return b ? "1" : "0"; }
 
 std::vector<std::string> TableFields(const TableRecord& t) {
     std::vector<std::string> f = {"seed",    std::to_string(t.seed), "seats",   std::to_string(t.seats),
-                                  "computer", std::to_string(t.computer), "easy", Flag(t.easy),
+                                  "computer", std::to_string(t.computer), "level", t.level,
                                   "slides",  Flag(t.slides),          "fast",    Flag(t.fast),
                                   "opener",  std::to_string(t.opener), "started", Flag(t.started),
                                   "over",    Flag(t.over),            "status",  std::to_string(t.status)};
@@ -323,7 +323,7 @@ bool ParseTable(const std::string& code, const redisReply* r, TableRecord& t, st
         f[ReplyText(r->element[i])] = ReplyText(r->element[i + 1]);
     bool ok = ToInt(f["seed"], t.seed) && ToInt(f["seats"], t.seats) && ToInt(f["computer"], t.computer) &&
               ToInt(f["opener"], t.opener) && ToInt(f["status"], t.status);
-    t.easy = f["easy"] == "1";
+    t.level = f["level"].empty() ? "normal" : f["level"];
     t.slides = f["slides"] == "1";
     t.fast = f["fast"] == "1";
     t.started = f["started"] == "1";

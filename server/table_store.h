@@ -46,7 +46,7 @@ struct TableRecord {
     std::uint32_t seed = 0;
     int seats = 2;         // 2..4
     int computer = 0;      // the last seats, played by the computer
-    bool easy = false;
+    std::string level = "normal";
     bool slides = true;
     bool fast = true;
     int opener = 1;

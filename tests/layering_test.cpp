@@ -83,6 +83,10 @@ const std::vector<FolderRule>& Table() {
         rows.push_back({"hosts/web/",
                         "the page: a canvas, the browser's keys and Web Audio, and its build",
                         {"platform/", "hosts/shared/"}, {}, {"Emscripten"}});
+        rows.push_back({"online/",
+                        "online tables: the messages, the rules of seats and turns, the log's entries; "
+                        "shared by the server and the clients, and nothing of the game",
+                        {}, {}, {"nlohmann-json"}});
         rows.push_back({"server/",
                         "the table server: the page and the WebSocket on one port, the tables' logs on "
                         "disk or in Redis, a replica of each table's game",
@@ -92,7 +96,7 @@ const std::vector<FolderRule>& Table() {
                         "journals and resuming: composes a host, the journal, the computer players "
                         "and the game",
                         With(GameFolders, {"platform/", "computer/", "hosts/shared/", "hosts/window/",
-                                           "hosts/headless/", "hosts/web/"}),
+                                           "hosts/headless/", "hosts/web/", "online/", "server/"}),
                         {}, {"Emscripten", "Boost", "nlohmann-json", "hiredis"}});
         return rows;
     }();
@@ -139,6 +143,7 @@ std::string MapLine(const FolderRule& rule) {
     for (const std::string& f : rule.mayInclude)
         if (!(game && StartsWithAny(f, GameFolders)) && f != rule.folder) ours.push_back("`" + f + "`");
     std::string line = "- `" + rule.folder + "`: " + rule.holds + ". Includes ";
+    if (ours.empty()) line += "none of our folders";
     for (std::size_t i = 0; i < ours.size(); ++i) line += (i ? ", " : "") + ours[i];
     if (!rule.never.empty()) {
         line += " (not ";

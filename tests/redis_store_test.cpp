@@ -31,7 +31,7 @@ TableRecord SampleTable(const std::string& code) {
     t.seed = 4000000007u;
     t.seats = 4;
     t.computer = 1;
-    t.easy = true;
+    t.level = "easy";
     t.slides = false;
     t.fast = true;
     t.opener = 1;

@@ -14,20 +14,29 @@ file(GLOB WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/hosts/web/*.cpp)
 # resuming host are the window's own.
 set(WEB_JOURNAL_SOURCES
   app/web_main.cpp app/web_journal.cpp app/web_pad.cpp app/page_pad.cpp app/journal.cpp app/journal_session.cpp app/journal_store.cpp app/replay_host.cpp
-  app/resume.cpp app/resume_host.cpp hosts/headless/key_script.cpp)
+  app/resume.cpp app/resume_host.cpp hosts/headless/key_script.cpp
+  app/web_online.cpp app/online_host.cpp app/online_game.cpp app/state_json.cpp online/protocol.cpp)
 list(TRANSFORM WEB_JOURNAL_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_executable(zabro_web ${WEB_SOURCES} ${WEB_JOURNAL_SOURCES})
 target_link_libraries(zabro_web PRIVATE zabro_computer zabro_game zabro_host_shared)
+# The online table's messages are JSON: nlohmann-json's headers alone, from
+# the system, without the rest of its include folder.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/online-include)
+file(CREATE_LINK /usr/include/nlohmann ${CMAKE_BINARY_DIR}/online-include/nlohmann SYMBOLIC)
+target_include_directories(zabro_web SYSTEM PRIVATE ${CMAKE_BINARY_DIR}/online-include)
+# The page's script for online play sits beside the page.
+configure_file(${CMAKE_SOURCE_DIR}/hosts/web/online.js ${CMAKE_BINARY_DIR}/web/online.js COPYONLY)
 set(ZABRO_WEB_SHELL ${CMAKE_SOURCE_DIR}/hosts/web/shell.html)
 set_target_properties(zabro_web PROPERTIES
   OUTPUT_NAME index
   SUFFIX .html
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web
-  LINK_DEPENDS ${ZABRO_WEB_SHELL})
+  LINK_DEPENDS "${ZABRO_WEB_SHELL};${CMAKE_SOURCE_DIR}/hosts/web/online.js")
 target_link_options(zabro_web PRIVATE
   -fexceptions
   -sASYNCIFY
   -sASYNCIFY_STACK_SIZE=65536
+  -sEXPORTED_RUNTIME_METHODS=callMain,ccall
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
   -sMINIFY_HTML=0

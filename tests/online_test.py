@@ -1,0 +1,380 @@
+"""Online tables through a real zabro-server on 127.0.0.1 (an ephemeral
+port, a fresh state folder): headless clients play whole games, and every
+client's last state must equal the server's replica and a --replay of the
+journal the server filed. One case a run:
+
+    /usr/bin/python3 tests/online_test.py ZABRO ZABRO_SERVER CASE
+
+CASE: two, four, refusals, rejoin, restart, restart-takeover (the same with
+seats changing hands at once while the server is away), watch, takeover. Every wait is
+bounded; a case that cannot finish fails.
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+try:
+    import websocket   # python3-websocket
+except ImportError:
+    websocket = None
+
+SKIPPED = 77
+LIMIT = 30   # seconds any one process may take
+
+
+def fail(reason):
+    print("FAILED: " + reason)
+    sys.exit(1)
+
+
+class Server:
+    def __init__(self, program, state, *extra):
+        self.program, self.state, self.extra = program, state, list(extra)
+        self.process = None
+        self.address = None
+
+    def start(self, port=0):
+        os.makedirs(self.state, exist_ok=True)
+        self.errors = open(os.path.join(self.state, "..", "server-errors.txt"), "a")
+        self.process = subprocess.Popen(
+            [self.program, "--listen", "127.0.0.1:%d" % port, "--state", self.state, "--key-rate", "1000",
+             *self.extra], stdout=subprocess.PIPE, stderr=self.errors, text=True)
+        line = self.process.stdout.readline()
+        if "http://" not in line:
+            fail("the server did not start: " + line)
+        self.address = line.split("http://")[1].split("/")[0]
+        return self
+
+    def port(self):
+        return int(self.address.rsplit(":", 1)[1])
+
+    def url(self):
+        return "http://%s/" % self.address
+
+    def kill(self):
+        self.process.kill()
+        self.process.wait(timeout=LIMIT)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=LIMIT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+
+    def log(self, code):
+        with open(os.path.join(self.state, "tables", code + ".log")) as f:
+            return [json.loads(line) for line in f]
+
+    def replica_state(self, code):
+        with open(os.path.join(self.state, "tables", code + ".state.json")) as f:
+            return f.read()
+
+
+class Client:
+    """One headless zabro at a table; its own state folder keeps its seat."""
+
+    def __init__(self, zabro, work, name, *arguments):
+        self.name = name
+        self.home = os.path.join(work, "client-" + name)
+        os.makedirs(self.home, exist_ok=True)
+        self.state_path = os.path.join(self.home, "state.json")
+        env = dict(os.environ, XDG_STATE_HOME=self.home, HOME=self.home)
+        self.process = subprocess.Popen(
+            [zabro, "--headless", "--state-out", self.state_path, *arguments],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+
+    def link(self):
+        line = self.process.stdout.readline().strip()
+        if "?table=" not in line:
+            fail("%s printed no link: %r %s" % (self.name, line, self.process.stderr.read()))
+        return line
+
+    def finish(self, status=0):
+        try:
+            out, err = self.process.communicate(timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, err = self.process.communicate()
+            fail("%s did not finish: %s" % (self.name, err))
+        if self.process.returncode != status:
+            fail("%s ended with %d, not %d: %s" % (self.name, self.process.returncode, status, err))
+        return err
+
+    def state(self):
+        with open(self.state_path) as f:
+            return f.read()
+
+
+def code_of(link):
+    return link.split("?table=")[1]
+
+
+def check_same_game(zabro, server, code, clients, work):
+    """Every client, the replica and the filed journal's replay agree."""
+    # A client's game ends as it reads the last key; the server files the
+    # table a moment later.
+    journal = os.path.join(server.state, "finished", code + ".journal")
+    deadline = time.time() + LIMIT
+    while not os.path.exists(journal) and time.time() < deadline:
+        time.sleep(0.01)
+    replica = server.replica_state(code)
+    if '"players"' not in replica or '"deckOrder"' not in replica:
+        fail("the replica's state is no whole game: " + replica)
+    for client in clients:
+        if client.state() != replica:
+            fail("%s's last state differs from the server's replica" % client.name)
+    replayed = os.path.join(work, "replayed.json")
+    run = subprocess.run([zabro, "--headless", "--replay", journal, "--state-out", replayed],
+                         capture_output=True, text=True, timeout=LIMIT)
+    if run.returncode != 0:
+        fail("--replay of the filed journal ended with %d: %s" % (run.returncode, run.stderr))
+    with open(replayed) as f:
+        if f.read() != replica:
+            fail("--replay of the filed journal ends elsewhere than the table")
+    # A winner: some player has all four tokens at home.
+    state = json.loads(replica)
+    if not any(all(t["atHome"] for t in p["tokens"]) for p in state["players"]):
+        fail("the game ended without a winner")
+
+
+def play_two(zabro, server, work):
+    # Three seats, the last the computer's: two people and a Tab in the set-up.
+    ann = Client(zabro, work, "ann", "--open-table", "--server", server.url(), "--name", "Ann",
+                 "--seats", "3", "--computer", "1", "--level", "normal")
+    link = ann.link()
+    bob = Client(zabro, work, "bob", "--join", link, "--name", "Bob", "--level", "easy")
+    ann.finish(), bob.finish()
+    check_same_game(zabro, server, code_of(link), [ann, bob], work)
+    names = json.loads(server.replica_state(code_of(link)))["players"]
+    if [p["name"] for p in names][:2] != ["Ann", "Bob"] or len(names) != 3:
+        fail("the set-up typed other names: %s" % names)
+
+
+def play_four(zabro, server, work):
+    ann = Client(zabro, work, "ann", "--open-table", "--server", server.url(), "--name", "Ann",
+                 "--seats", "4", "--level", "normal", "--fast", "off")
+    link = ann.link()
+    others = [Client(zabro, work, n, "--join", link, "--name", n.capitalize(), "--level", "normal")
+              for n in ("bob", "cid", "dee")]
+    for c in [ann] + others:
+        c.finish()
+    check_same_game(zabro, server, code_of(link), [ann] + others, work)
+
+
+class Raw:
+    """A bare WebSocket speaking the protocol by hand."""
+
+    def __init__(self, server):
+        self.ws = websocket.create_connection("ws://%s/ws" % server.address, timeout=LIMIT)
+
+    def send(self, message):
+        self.ws.send(message if isinstance(message, str) else json.dumps(message))
+
+    def expect(self, kind, **fields):
+        """The next message of this kind (others on the way are passed)."""
+        deadline = time.time() + LIMIT
+        while time.time() < deadline:
+            message = json.loads(self.ws.recv())
+            if message["t"] == kind and all(message.get(k) == v for k, v in fields.items()):
+                return message
+            if message["t"] in ("refused", "error") and kind not in ("refused", "error"):
+                fail("expected %s, got %s" % (kind, message))
+        fail("no %s message" % kind)
+
+    def refused(self, message, reason):
+        self.send(message)
+        got = self.expect("refused")
+        if reason not in got["reason"]:
+            fail("%s: refused with %r, not %r" % (message, got["reason"], reason))
+
+
+def need_websocket():
+    if websocket is None:
+        print("SKIPPED: python3-websocket is missing")
+        sys.exit(SKIPPED)
+
+
+def refusals(zabro, server, work):
+    need_websocket()
+    ann = Raw(server)
+    ann.send({"t": "open", "name": "Ann", "seats": 2})
+    welcome = ann.expect("welcome", seat=1)
+    code, ann_cred = welcome["table"], welcome["cred"]
+    if len(code) < 11 or len(ann_cred) < 16:
+        fail("a code or credential too short to be unguessable: %s" % welcome)
+    bob = Raw(server)
+    cases = [
+        ("not json", "not JSON"),
+        ({"no": "type"}, "type"),
+        ({"t": "launch"}, "unknown message type"),
+        ({"t": "join", "table": "AAAAAAAAAAAAAAAA", "name": "Bob"}, "no such table"),
+        ({"t": "join", "table": code, "name": "ann"}, "name is taken"),
+        ({"t": "join", "table": code, "name": "Bob{Enter}"}, "letters, digits"),
+        ({"t": "join", "table": code, "name": "Abcdefghijk"}, "at most 10"),
+        ({"t": "rejoin", "table": code, "seat": 1, "cred": "guess"}, "wrong seat credential"),
+        ({"t": "key", "k": "x", "n": 0, "cred": ann_cred}, "hold no seat"),
+        ({"t": "open", "name": "Cid", "seats": 5}, "'seats'"),
+        ({"t": "open", "name": "Cid", "seats": 2, "computer": 2}, "'computer'"),
+    ]
+    for message, reason in cases:
+        Raw(server).refused(message, reason)
+    # Eight refusals in a row, and the connection is closed with the reason.
+    for _ in range(7):
+        bob.refused("not json", "not JSON")
+    bob.send("not json")
+    if "too many refused" not in bob.expect("error")["reason"]:
+        fail("a connection refused eight times in a row stayed open")
+    bob = Raw(server)
+    bob.send({"t": "join", "table": code, "name": "Bob"})
+    bob_cred = bob.expect("welcome", seat=2)["cred"]
+    bob.refused({"t": "start"}, "only the table's opener")
+    ann.refused({"t": "key", "k": "x", "n": 0, "cred": ann_cred}, "has not started")
+    ann.send({"t": "start"})
+    # The set-up's twelve keys, typed by the server; then the game awaits Ann.
+    ann.expect("await", n=12, seat=1)
+    for message, reason in [
+        ({"t": "key", "k": "x", "n": 12, "cred": bob_cred}, "not your turn"),
+        ({"t": "key", "k": "x", "n": 12, "cred": bob_cred + "x"}, "wrong seat credential"),
+        ({"t": "key", "k": "x", "n": 12, "cred": ann_cred}, "wrong seat credential"),
+        ({"t": "key", "k": "{F1}", "n": 12, "cred": bob_cred}, "each screen's own"),
+        ({"t": "key", "k": "{ahead}x", "n": 12, "cred": bob_cred}, "typed ahead"),
+    ]:
+        bob.refused(message, reason)
+    ann.refused({"t": "key", "k": "x", "n": 11, "cred": ann_cred}, "moved on")
+    ann.send({"t": "key", "k": "x", "n": 12, "cred": ann_cred})
+    entry = ann.expect("log", **{"from": 12})
+    if entry["entries"] != [{"s": 1, "k": "x"}]:
+        fail("Ann's key came back as %s" % entry)
+    if server.log(code)[12] != {"s": 1, "k": "x"}:
+        fail("Ann's key is not stored where it was acknowledged")
+    # A message past the limit closes the connection, saying why (1009:
+    # the message is too big).
+    try:
+        bob.send(json.dumps({"t": "join", "table": code, "name": "x" * 5000}))
+    except OSError:
+        pass   # closed before the whole message was through: its close frame is waiting
+    frame = bob.ws.recv_frame()
+    while frame.opcode == websocket.ABNF.OPCODE_TEXT:   # what was on its way
+        frame = bob.ws.recv_frame()
+    opcode, data = frame.opcode, frame.data
+    if opcode != websocket.ABNF.OPCODE_CLOSE or int.from_bytes(data[:2], "big") != 1009:
+        fail("an oversized message did not close the connection as too big: %s %r" % (opcode, data))
+    # The server still serves: the page's address answers, the table too.
+    late = Raw(server)
+    late.send({"t": "watch", "table": code})
+    late.expect("welcome", seat=0)
+
+
+def rejoin(zabro, server, work):
+    ann = Client(zabro, work, "ann", "--open-table", "--server", server.url(), "--name", "Ann", "--level", "normal")
+    link = ann.link()
+    # Bob's keys run out at his first turn: he drops (status 3); Ann waits
+    # for him and is killed outright while she waits.
+    bob = Client(zabro, work, "bob", "--join", link, "--name", "Bob", "--keys-text", " ")
+    bob.finish(3)
+    ann.process.send_signal(signal.SIGKILL)
+    ann.process.wait(timeout=LIMIT)
+    # Both come back with the seats their state folders kept, and finish.
+    ann = Client(zabro, work, "ann", "--join", link, "--level", "normal")
+    bob = Client(zabro, work, "bob", "--join", link, "--level", "normal")
+    ann.finish(), bob.finish()
+    check_same_game(zabro, server, code_of(link), [ann, bob], work)
+    if any("c" in e for e in server.log(code_of(link))):
+        fail("a seat changed hands within the minute a person may be gone")
+
+
+def restart(zabro, server, work):
+    ann = Client(zabro, work, "ann", "--open-table", "--server", server.url(), "--name", "Ann", "--level", "normal")
+    link = ann.link()
+    bob = Client(zabro, work, "bob", "--join", link, "--name", "Bob", "--keys-text", "    ")
+    bob.finish(3)
+    before = len(server.log(code_of(link)))
+    # The server dies while Ann waits for Bob; the same port and folder
+    # start again, Ann reconnects by herself and Bob comes back.
+    port = server.port()
+    server.kill()
+    server.start(port)
+    bob = Client(zabro, work, "bob", "--join", link, "--level", "normal")
+    ann.finish(), bob.finish()
+    check_same_game(zabro, server, code_of(link), [ann, bob], work)
+    if len(server.log(code_of(link))) <= before:
+        fail("the restarted table did not go on")
+
+
+def watch(zabro, server, work):
+    ann = Client(zabro, work, "ann", "--open-table", "--server", server.url(), "--name", "Ann", "--level", "normal",
+                 "--screenshot", os.path.join(work, "ann.png"))
+    link = ann.link()
+    bob = Client(zabro, work, "bob", "--join", link, "--name", "Bob", "--level", "normal")
+    eve = Client(zabro, work, "eve", "--join", link, "--watch", "--screenshot", os.path.join(work, "eve.png"))
+    ann.finish(), bob.finish(), eve.finish()
+    check_same_game(zabro, server, code_of(link), [ann, bob, eve], work)
+    with open(os.path.join(work, "ann.png"), "rb") as a, open(os.path.join(work, "eve.png"), "rb") as e:
+        if a.read() != e.read():
+            fail("the watcher's last screen differs from the player's")
+
+
+def takeover(zabro, server, work):
+    """The server takes a seat at once (--takeover-after 0). Two bare
+    connections hold the seats and never type: the game waits for Ann."""
+    need_websocket()
+    ann, bob = Raw(server), Raw(server)
+    ann.send({"t": "open", "name": "Ann", "seats": 2})
+    welcome = ann.expect("welcome", seat=1)
+    code, ann_cred = welcome["table"], welcome["cred"]
+    bob.send({"t": "join", "table": code, "name": "Bob"})
+    bob.expect("welcome", seat=2)
+    ann.send({"t": "start"})
+    ann.expect("await", seat=1)
+    # Ann drops while Bob is there: the computer plays her turn, and the
+    # game comes to wait for Bob.
+    ann.ws.close()
+    bob.expect("await", seat=2)
+    log = server.log(code)
+    taken = log.index({"s": 1, "c": True})
+    if not any(e.get("s") == 1 and "k" in e for e in log[taken:]):
+        fail("the computer typed nothing for Ann")
+    # Ann comes back (her client finds her seat in its state folder) and the
+    # seat is hers again; Bob drops, and the computer plays him to the end.
+    home = os.path.join(work, "client-ann", "zabro", "tables")
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(home, code + ".json"), "w") as f:
+        json.dump({"seat": 1, "cred": ann_cred}, f)
+    link = "%s?table=%s" % (server.url(), code)
+    ann = Client(zabro, work, "ann", "--join", link, "--level", "normal")
+    bob.expect("log", entries=[{"s": 1, "c": False}])
+    bob.ws.close()
+    ann.finish()
+    log = server.log(code)
+    changes = [e for e in log if "c" in e]
+    if changes != [{"s": 1, "c": True}, {"s": 1, "c": False}, {"s": 2, "c": True}]:
+        fail("the seats did not change hands as they should: %s" % changes)
+    check_same_game(zabro, server, code, [ann], work)
+
+
+CASES = {"restart-takeover": restart, "two": play_two, "four": play_four, "refusals": refusals, "rejoin": rejoin, "restart": restart,
+         "watch": watch, "takeover": takeover}
+
+
+def main():
+    zabro, program, case = sys.argv[1:4]
+    work = tempfile.mkdtemp(prefix="zabro-online-")
+    extra = ["--takeover-after", "0"] if case in ("takeover", "restart-takeover") else []
+    server = Server(program, os.path.join(work, "server"), *extra).start()
+    try:
+        CASES[case](zabro, server, work)
+    finally:
+        server.stop()
+    shutil.rmtree(work, ignore_errors=True)
+    print("PASSED: " + case)
+
+
+if __name__ == "__main__":
+    main()
