@@ -2,6 +2,7 @@
 // draw on page 0 in graphics mode, and the read-back for the backends.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -212,9 +213,11 @@ bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* pl
     if (touching == 1 && touched->texts < MostWaitingTexts) {
         touched->painting = false;
         // The same text in the same place again covers every pixel of the
-        // first, whatever its colour.
+        // first, whatever its colour. Mostly there is none: the texts move
+        // only from the first such one on.
         std::size_t kept = 0;
-        for (std::size_t t = 0; t < touched->texts; ++t)
+        while (kept < touched->texts && !touched->text[kept].Same(text)) ++kept;
+        for (std::size_t t = kept + 1; t < touched->texts; ++t)
             if (!touched->text[t].Same(text)) touched->text[kept++] = touched->text[t];
         touched->texts = kept;
         touched->text[touched->texts++] = text;
@@ -331,10 +334,16 @@ struct Watched {
     bool Holds() const { return page >= 0 && seen == display.drawn[page]; }
 };
 Watched watched[WatchSlots];
+// The slots watching each page, a bit each. A slot that no longer holds
+// (something was drawn without saying where) never holds again until it is
+// watched afresh: its bit goes when that is found.
+unsigned watching[2] = {0, 0};
 
 void Watch(int slot, int page, int x1, int y1, int x2, int y2) {
     Watched& w = watched[slot];
     w.page = page, w.x1 = x1, w.y1 = y1, w.x2 = x2, w.y2 = y2;
+    watching[0] &= ~(1u << slot), watching[1] &= ~(1u << slot);
+    if (page == 0 || page == 1) watching[page] |= 1u << slot;
     std::fill(std::begin(w.drawnRows), std::end(w.drawnRows), 0);
     w.seen = page >= 0 ? display.drawn[page] : 0;
 }
@@ -346,8 +355,13 @@ const RowBits* DrawnRows(int slot, int page, int x1, int y1, int x2, int y2) {
 }
 
 void PageChanged(int page, int x1, int y1, int x2, int y2) {
-    for (Watched& w : watched) {
-        if (w.page != (page & 1) || !w.Holds()) continue;
+    for (unsigned slots = watching[page & 1]; slots != 0; slots &= slots - 1) {
+        const int slot = std::countr_zero(slots);
+        Watched& w = watched[slot];
+        if (!w.Holds()) {
+            watching[page & 1] &= ~(1u << slot);
+            continue;
+        }
         ++w.seen;
         const int top = std::max(y1, w.y1), bottom = std::min(y2, w.y2);
         if (std::max(x1, w.x1) > std::min(x2, w.x2) || top > bottom) continue;
