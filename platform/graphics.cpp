@@ -907,11 +907,16 @@ void SetTextJustify(int horizontal, int vertical) {
     state.vertical = vertical;
 }
 
+// Apart from OutTextXY, which draws some fifteen thousand texts a game,
+// mostly untraced.
+[[gnu::noinline]] static void TraceText(int x, int y, std::string_view text) {
+    Trace("text" + Fields({state.activePage, x, y, state.font, state.size, state.horizontal, state.vertical,
+                           state.colour}) +
+          ' ' + platform::TraceString(text));
+}
+
 void OutTextXY(int x, int y, std::string_view text) {
-    if (Tracing())
-        Trace("text" + Fields({state.activePage, x, y, state.font, state.size, state.horizontal, state.vertical,
-                               state.colour}) +
-              ' ' + platform::TraceString(text));
+    if (Tracing()) TraceText(x, y, text);
     if (const TextPixels* cached = cacheTexts ? CachedText(text) : nullptr) {
         PlotText(*cached, x, y, state.colour);
         return Drew(static_cast<long long>(x) + cached->left, static_cast<long long>(y) + cached->top,

@@ -51,6 +51,11 @@ struct WaitingText {
     bool Same(const WaitingText& other) const {
         return places == other.places && count == other.count && x == other.x && y == other.y;
     }
+    // A text covered by a later one: no places, and bounds that lie apart
+    // from any box on the screen and inside any bar, so that it paints
+    // nothing, touches nothing, leaves the group's bounds alone and goes with
+    // the first bar or cut.
+    static WaitingText Covered() { return {{Width, Height, -1, -1, 0}, -1, -1, nullptr, 0}; }
     // How many of its places lie on rows above this one of the page.
     std::size_t Above(int row) const {
         if (row <= y) return 0;
@@ -72,6 +77,12 @@ struct Waiting {
     void Bound() {
         bounds = bars > 0 ? bar[0] : text[0].box;
         for (std::size_t t = 0; t < texts; ++t) bounds.Take(text[t].box);
+    }
+    void DropCovered() {
+        std::size_t kept = 0;
+        for (std::size_t t = 0; t < texts; ++t)
+            if (text[t].x >= 0) text[kept++] = text[t];
+        texts = kept;
     }
     bool Touches(int onPage, const SolidBar& box) const {
         if (onPage != page || box.Apart(bounds)) return false;
@@ -210,16 +221,14 @@ bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* pl
     }
     for (std::size_t i = groupCount; i > 0 && touching == 0; --i)
         if (live[i - 1]->page == page) touched = live[i - 1], touching = 1;
+    if (touching == 1 && touched->texts == MostWaitingTexts) touched->DropCovered();
     if (touching == 1 && touched->texts < MostWaitingTexts) {
         touched->painting = false;
         // The same text in the same place again covers every pixel of the
-        // first, whatever its colour. Mostly there is none: the texts move
-        // only from the first such one on.
-        std::size_t kept = 0;
-        while (kept < touched->texts && !touched->text[kept].Same(text)) ++kept;
-        for (std::size_t t = kept + 1; t < touched->texts; ++t)
-            if (!touched->text[t].Same(text)) touched->text[kept++] = touched->text[t];
-        touched->texts = kept;
+        // first, whatever its colour: that one is marked covered, and the
+        // covered ones go only when the group is full.
+        for (std::size_t t = 0; t < touched->texts; ++t)
+            if (touched->text[t].Same(text)) touched->text[t] = WaitingText::Covered();
         touched->text[touched->texts++] = text;
         touched->bounds.Take(text.box);
         return true;
