@@ -226,9 +226,13 @@ bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* pl
         touched->painting = false;
         // The same text in the same place again covers every pixel of the
         // first, whatever its colour: that one is marked covered, and the
-        // covered ones go only when the group is full.
+        // covered ones go only when the group is full. (There is one at
+        // most; and one left would only be painted over by this one.)
         for (std::size_t t = 0; t < touched->texts; ++t)
-            if (touched->text[t].Same(text)) touched->text[t] = WaitingText::Covered();
+            if (touched->text[t].Same(text)) {
+                touched->text[t] = WaitingText::Covered();
+                break;
+            }
         touched->text[touched->texts++] = text;
         touched->bounds.Take(text.box);
         return true;
