@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/command_line.h"
@@ -156,8 +157,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     // A headless game is over in milliseconds; mapping in its memory at once
     // is cheaper than page by page.
-    if (std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end())
-        platform::headless::WarmMemory();
+    if (std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end()) {
+        const bool outputs = std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+            for (std::string_view option : {"--audio", "--trace", "--screenshot", "--state-out", "--record"})
+                if (argument.starts_with(option)) return true;
+            return false;
+        });
+        platform::headless::WarmMemory(outputs);
+    }
     if (std::string error = ParseCommandLine(arguments, line); !error.empty())
         return BadUsageExit(error);
     if (line.help) return PrintText(UsageText());

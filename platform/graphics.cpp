@@ -578,8 +578,16 @@ std::size_t StripBytes(int width) { return static_cast<std::size_t>(width + 7) /
 
 std::size_t ImageBytes(int width, int height) { return 4 + static_cast<std::size_t>(height) * 4 * StripBytes(width); }
 
-// One row of an image as pixels, in whole 8-pixel groups (the format's widest).
-std::uint8_t scratchRow[0x10000 + 8];
+// One row of an image as pixels, in whole 8-pixel groups: up to a screen's
+// width in the statics, wider ones (the format's widest is 65,536) on the
+// heap, so that no page of memory is kept for a width the game never uses.
+std::uint8_t screenRow[Width + 8];
+std::vector<std::uint8_t> wideRow;
+std::uint8_t* ScratchRow(std::size_t strip) {
+    if (strip * 8 <= sizeof screenRow) return screenRow;
+    if (wideRow.size() < strip * 8) wideRow.resize(strip * 8);
+    return wideRow.data();
+}
 
 #if ZABRO_ENCODE_AVX2
 // Four groups at a time where the processor can, as two below; the number
@@ -899,11 +907,16 @@ void SetTextJustify(int horizontal, int vertical) {
     state.vertical = vertical;
 }
 
+// Apart from OutTextXY, which draws some fifteen thousand texts a game,
+// mostly untraced.
+[[gnu::noinline]] static void TraceText(int x, int y, std::string_view text) {
+    Trace("text" + Fields({state.activePage, x, y, state.font, state.size, state.horizontal, state.vertical,
+                           state.colour}) +
+          ' ' + platform::TraceString(text));
+}
+
 void OutTextXY(int x, int y, std::string_view text) {
-    if (Tracing())
-        Trace("text" + Fields({state.activePage, x, y, state.font, state.size, state.horizontal, state.vertical,
-                               state.colour}) +
-              ' ' + platform::TraceString(text));
+    if (Tracing()) TraceText(x, y, text);
     if (const TextPixels* cached = cacheTexts ? CachedText(text) : nullptr) {
         PlotText(*cached, x, y, state.colour);
         return Drew(static_cast<long long>(x) + cached->left, static_cast<long long>(y) + cached->top,
@@ -967,7 +980,7 @@ void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
         }
     // One row at a time: the pixels (0 outside the screen, and as padding)
     // into a whole number of 8-pixel groups, then four plane bytes per group.
-    std::uint8_t* row = scratchRow;
+    std::uint8_t* row = ScratchRow(strip);
     const int from = std::max(x1, 0), to = std::min(x2, Width - 1);
     for (int r = 0; r < height; ++r, out += 4 * strip) {
         const int y = y1 + r;
@@ -1022,7 +1035,7 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
     for (int r = 0; !onlyDrawnRows && r < height; ++r, in += 4 * strip) {
         const int dy = y + r;
         if (dy < 0 || dy >= Height) continue;
-        std::uint8_t* row = scratchRow;
+        std::uint8_t* row = ScratchRow(strip);
         if (kept) {
             row = kept->Pixels(r);
             if (!asKept && (!kept->known[r] || std::memcmp(kept->Planes(r), in, 4 * strip) != 0)) {

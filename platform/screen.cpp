@@ -2,6 +2,7 @@
 // draw on page 0 in graphics mode, and the read-back for the backends.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,11 @@ struct WaitingText {
     bool Same(const WaitingText& other) const {
         return places == other.places && count == other.count && x == other.x && y == other.y;
     }
+    // A text covered by a later one: no places, and bounds that lie apart
+    // from any box on the screen and inside any bar, so that it paints
+    // nothing, touches nothing, leaves the group's bounds alone and goes with
+    // the first bar or cut.
+    static WaitingText Covered() { return {{Width, Height, -1, -1, 0}, -1, -1, nullptr, 0}; }
     // How many of its places lie on rows above this one of the page.
     std::size_t Above(int row) const {
         if (row <= y) return 0;
@@ -71,6 +77,12 @@ struct Waiting {
     void Bound() {
         bounds = bars > 0 ? bar[0] : text[0].box;
         for (std::size_t t = 0; t < texts; ++t) bounds.Take(text[t].box);
+    }
+    void DropCovered() {
+        std::size_t kept = 0;
+        for (std::size_t t = 0; t < texts; ++t)
+            if (text[t].x >= 0) text[kept++] = text[t];
+        texts = kept;
     }
     bool Touches(int onPage, const SolidBar& box) const {
         if (onPage != page || box.Apart(bounds)) return false;
@@ -209,14 +221,18 @@ bool TextWaits(int page, int x1, int y1, int x2, int y2, const std::uint16_t* pl
     }
     for (std::size_t i = groupCount; i > 0 && touching == 0; --i)
         if (live[i - 1]->page == page) touched = live[i - 1], touching = 1;
+    if (touching == 1 && touched->texts == MostWaitingTexts) touched->DropCovered();
     if (touching == 1 && touched->texts < MostWaitingTexts) {
         touched->painting = false;
         // The same text in the same place again covers every pixel of the
-        // first, whatever its colour.
-        std::size_t kept = 0;
+        // first, whatever its colour: that one is marked covered, and the
+        // covered ones go only when the group is full. (There is one at
+        // most; and one left would only be painted over by this one.)
         for (std::size_t t = 0; t < touched->texts; ++t)
-            if (!touched->text[t].Same(text)) touched->text[kept++] = touched->text[t];
-        touched->texts = kept;
+            if (touched->text[t].Same(text)) {
+                touched->text[t] = WaitingText::Covered();
+                break;
+            }
         touched->text[touched->texts++] = text;
         touched->bounds.Take(text.box);
         return true;
@@ -331,10 +347,16 @@ struct Watched {
     bool Holds() const { return page >= 0 && seen == display.drawn[page]; }
 };
 Watched watched[WatchSlots];
+// The slots watching each page, a bit each. A slot that no longer holds
+// (something was drawn without saying where) never holds again until it is
+// watched afresh: its bit goes when that is found.
+unsigned watching[2] = {0, 0};
 
 void Watch(int slot, int page, int x1, int y1, int x2, int y2) {
     Watched& w = watched[slot];
     w.page = page, w.x1 = x1, w.y1 = y1, w.x2 = x2, w.y2 = y2;
+    watching[0] &= ~(1u << slot), watching[1] &= ~(1u << slot);
+    if (page == 0 || page == 1) watching[page] |= 1u << slot;
     std::fill(std::begin(w.drawnRows), std::end(w.drawnRows), 0);
     w.seen = page >= 0 ? display.drawn[page] : 0;
 }
@@ -346,8 +368,13 @@ const RowBits* DrawnRows(int slot, int page, int x1, int y1, int x2, int y2) {
 }
 
 void PageChanged(int page, int x1, int y1, int x2, int y2) {
-    for (Watched& w : watched) {
-        if (w.page != (page & 1) || !w.Holds()) continue;
+    for (unsigned slots = watching[page & 1]; slots != 0; slots &= slots - 1) {
+        const int slot = std::countr_zero(slots);
+        Watched& w = watched[slot];
+        if (!w.Holds()) {
+            watching[page & 1] &= ~(1u << slot);
+            continue;
+        }
         ++w.seen;
         const int top = std::max(y1, w.y1), bottom = std::min(y2, w.y2);
         if (std::max(x1, w.x1) > std::min(x2, w.x2) || top > bottom) continue;

@@ -13,14 +13,26 @@ bool sounding = false;
 
 void platform::detail::ResetSpeaker() { sounding = false; }
 
+namespace {
+// Apart from Sound, which the game calls some ten thousand times a game,
+// mostly with nobody listening: that path stays a few instructions.
+[[gnu::noinline]] void SoundHeard(int hz) {
+    if (platform::HostHearsSpeaker()) platform::CurrentHost().SpeakerOn(hz, platform::GameTime());
+    sounding = true;
+    if (platform::Tracing()) platform::TraceEvent("tone " + std::to_string(hz));
+}
+}  // namespace
+
 void Sound(int hz) {
     if (hz < LowestTone) {
         NoSound();
         return;
     }
-    if (platform::HostHearsSpeaker()) platform::CurrentHost().SpeakerOn(hz, platform::GameTime());
+    if (platform::HostHearsSpeaker() || platform::Tracing()) {
+        SoundHeard(hz);
+        return;
+    }
     sounding = true;
-    if (platform::Tracing()) platform::TraceEvent("tone " + std::to_string(hz));
 }
 
 void NoSound() {

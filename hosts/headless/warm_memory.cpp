@@ -25,9 +25,9 @@ namespace platform::headless {
 namespace {
 
 // A whole four-player game's heap, text cache included, reaches about
-// 0.6 MB, and about 1 MB with every output; mapping pages nobody uses costs
-// time too.
-constexpr std::size_t HeapReserve = std::size_t{1} << 20;
+// 0.35 MB, and about 0.6 MB with the sound's samples; mapping pages nobody
+// uses costs time too (and again when they are given back at exit).
+constexpr std::size_t HeapReserve = std::size_t{512} << 10, OutputsHeapReserve = std::size_t{1} << 20;
 
 void Populate(const void* from, const void* to) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -38,7 +38,7 @@ void Populate(const void* from, const void* to) {
 
 }  // namespace
 
-void WarmMemory() {
+void WarmMemory(bool outputs) {
     static bool warmed = false;
     if (warmed) return;
     warmed = true;
@@ -49,9 +49,10 @@ void WarmMemory() {
     // fresh each time), and the heap, grown by the reserve, stays grown.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    auto* block = static_cast<char*>(std::malloc(HeapReserve));
+    const std::size_t reserve = outputs ? OutputsHeapReserve : HeapReserve;
+    auto* block = static_cast<char*>(std::malloc(reserve));
     if (!block) return;
-    Populate(block, block + HeapReserve);
+    Populate(block, block + reserve);
     std::free(block);
 }
 
@@ -60,7 +61,7 @@ void WarmMemory() {
 #else
 
 namespace platform::headless {
-void WarmMemory() {}
+void WarmMemory(bool) {}
 }  // namespace platform::headless
 
 #endif

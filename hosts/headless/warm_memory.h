@@ -4,7 +4,8 @@
 namespace platform::headless {
 
 // Maps in the program's zero-initialised statics (the display's pages) and
-// a heap large enough for a whole game, before the game touches them.
-void WarmMemory();
+// a heap large enough for a whole game, before the game touches them: a
+// larger one when the run writes outputs (the sound's samples, the trace).
+void WarmMemory(bool outputs);
 
 }  // namespace platform::headless
