@@ -6,7 +6,8 @@ journal the server filed. One case a run:
     /usr/bin/python3 tests/online_test.py ZABRO ZABRO_SERVER CASE
 
 CASE: two, four, refusals, rejoin, restart, restart-takeover (the same with
-seats changing hands at once while the server is away), watch, takeover. Every wait is
+seats changing hands at once while the server is away), watch, takeover,
+sound. Every wait is
 bounded; a case that cannot finish fails.
 """
 import json
@@ -166,6 +167,30 @@ def play_four(zabro, server, work):
     for c in [ann] + others:
         c.finish()
     check_same_game(zabro, server, code_of(link), [ann] + others, work)
+
+
+def sound_and_music(zabro, server, work):
+    """Ann turns her sound and music off during the game (after her first
+    draw, at the next draw her game waits at): her screen's game reads F1
+    and F3, nobody else's does, and the game goes on the same everywhere."""
+    ann = Client(zabro, work, "ann", "--open-table", "--server", server.url(), "--name", "Ann",
+                 "--level", "normal", "--keys-text", "x{F1}{F3}")
+    link = ann.link()
+    bob = Client(zabro, work, "bob", "--join", link, "--name", "Bob", "--level", "normal")
+    ann.finish(), bob.finish()
+    code = code_of(link)
+    if any(e.get("k") in ("{F1}", "{F3}") for e in server.log(code)):
+        fail("F1 or F3 reached the table's log")
+    mine = json.loads(ann.state())
+    if (mine["soundOn"], mine["musicOn"]) != (0, 0):
+        fail("Ann's game did not read her F1 and F3: %s" % mine)
+    replica = json.loads(server.replica_state(code))
+    if (replica["soundOn"], replica["musicOn"]) != (1, 1) or bob.state() != server.replica_state(code):
+        fail("Ann's F1 or F3 reached another game")
+    for state in (mine, replica):
+        del state["soundOn"], state["musicOn"]
+    if mine != replica:
+        fail("Ann's game, sound and music aside, ended elsewhere than the table's")
 
 
 class Raw:
@@ -360,7 +385,7 @@ def takeover(zabro, server, work):
 
 
 CASES = {"restart-takeover": restart, "two": play_two, "four": play_four, "refusals": refusals, "rejoin": rejoin, "restart": restart,
-         "watch": watch, "takeover": takeover}
+         "watch": watch, "takeover": takeover, "sound": sound_and_music}
 
 
 def main():
