@@ -217,22 +217,35 @@ private:
                 if (!online::ParseEntry(entries[i], entry)) continue;
                 log_.push_back(entry);
                 pending_.push_back(entry);
-                if (entry.IsKey() && entry.seat == credential_.seat) sent_ = false;
+                if (entry.IsKey() && entry.seat == credential_.seat) {
+                    sent_ = false;
+                    Notice("");   // taken: a refusal shown before is over
+                }
             }
         } else if (type == "await") {
             awaitSeat_ = message.value("seat", -1);
             awaitN_ = message.value("n", std::int64_t{-1});
             digests_[awaitN_] = message.value("digest", std::string());
             sent_ = refused_ = false;
+            if (awaitSeat_ != credential_.seat) Notice("");
         } else if (type == "over") {
             over_ = true;
         } else if (type == "refused") {
-            Say("the server refused: " + message.value("reason", std::string()));
+            Notice("the server refused: " + message.value("reason", std::string()));
             refused_ = true;
             refusedAt_ = std::chrono::steady_clock::now();
         } else if (type == "error") {
-            Say("the server closed the connection: " + message.value("reason", std::string()));
+            Notice("the server closed the connection: " + message.value("reason", std::string()));
         }
+    }
+
+    // A line for the person: on standard error (the page: its notice) and
+    // in the window's title until it is over ("": nothing more to say).
+    void Notice(const std::string& line) {
+        if (line == notice_) return;
+        notice_ = line;
+        if (!line.empty()) Say(line);
+        live_.ShowNotice(line);
     }
 
     // The opener starts the game once every person's seat is taken.
@@ -348,6 +361,7 @@ private:
     std::chrono::steady_clock::time_point refusedAt_;
     bool over_ = false;
     bool startSent_ = false;
+    std::string notice_;   // the line the window shows now
     bool reloaded_ = false;
     bool reload_ = false;
     bool behind_ = false;
