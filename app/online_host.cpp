@@ -171,7 +171,8 @@ private:
                 return key;
             }
         }
-        // A key script's F1 or F3 waits for the next draw.
+        // A key script's F1 or F3 waits for the next draw; this seat's
+        // other keys are taken past it meanwhile.
         if (atDraw && !script_.empty() && !script_.front().isBreak && IsScreenKey(script_.front().key)) {
             platform::KeyEvent key = script_.front().key;
             script_.pop_front();
@@ -186,9 +187,13 @@ private:
             typed_.pop_front();
             if (online::CheckTableKey(ScriptKeyToTableKey(key)).empty()) return key;
         }
-        while (!script_.empty()) {
-            platform::headless::ScriptKey key = script_.front();
-            script_.pop_front();
+        for (auto it = script_.begin(); it != script_.end();) {
+            if (!it->isBreak && IsScreenKey(it->key)) {
+                ++it;   // kept for the next draw
+                continue;
+            }
+            platform::headless::ScriptKey key = *it;
+            it = script_.erase(it);
             if (key.isBreak || !online::CheckTableKey(ScriptKeyToTableKey(key.key)).empty()) continue;
             return key.key;
         }
