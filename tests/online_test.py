@@ -7,7 +7,7 @@ journal the server filed. One case a run:
 
 CASE: two, four, refusals, rejoin, restart, restart-takeover (the same with
 seats changing hands at once while the server is away), watch, takeover,
-sound, full-disk, key-rate, idle. Every wait is
+sound, full-disk, key-rate, idle, window-notice. Every wait is
 bounded; a case that cannot finish fails.
 """
 import json
@@ -366,6 +366,65 @@ def full_disk(zabro, server, work):
         fail("the key taken is not the log's next entry")
 
 
+def window_notice(zabro, server, work):
+    """The window shows a refusal in its title: Ann's window, on an Xvfb
+    of its own, types at her turn while the server cannot store keys (as
+    in full_disk); once it can, her key is taken and the title is the
+    game's own again."""
+    need_websocket()
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("SKIPPED: Xvfb or xdotool is missing")
+        sys.exit(SKIPPED)
+    if not os.path.exists(os.path.join(os.path.dirname(zabro), "zabro-window.so")):
+        print("SKIPPED: this build has no window")
+        sys.exit(SKIPPED)
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                            pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    display = ":" + os.read(read, 16).decode().strip()
+    os.close(read)
+    ann = None
+    try:
+        env = dict(os.environ, DISPLAY=display, XDG_STATE_HOME=os.path.join(work, "ann"), HOME=os.path.join(work, "ann"),
+                   SDL_AUDIODRIVER="dummy")
+        ann = subprocess.Popen([zabro, "--open-table", "--server", server.url(), "--name", "Abcdefghij", "--seats", "2"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        code = code_of(ann.stdout.readline().strip())
+        bob = Raw(server)
+        bob.send({"t": "join", "table": code, "name": "Bcdefghijk"})
+        bob.expect("welcome", seat=2)
+
+        def xdotool(*arguments):
+            return subprocess.run(["xdotool", *arguments], capture_output=True, text=True, env=env,
+                                  timeout=LIMIT).stdout.strip()
+
+        def type_until(title_says):
+            """Ann types a blank now and then until the title says this."""
+            deadline = time.time() + LIMIT
+            while time.time() < deadline:
+                window = xdotool("search", "--name", "^Zabro").split()
+                if window:
+                    if title_says in xdotool("getwindowname", window[0]):
+                        return
+                    xdotool("key", "--window", window[0], "space")
+                time.sleep(0.1)
+            fail("the window's title never said %r" % title_says)
+
+        type_until("the server refused: the server cannot store keys now")
+        if len(server.log(code)) != bob.expect("await", seat=1)["n"]:
+            fail("a key was stored though the server could not store keys")
+        resource.prlimit(server.process.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        type_until("Ctrl+Pause quits")
+        bob.expect("log", entries=[{"s": 1, "k": " "}])
+    finally:
+        if ann:
+            ann.kill()
+            ann.wait(timeout=LIMIT)
+        xvfb.kill()
+        xvfb.wait(timeout=LIMIT)
+
+
 def key_rate(zabro, server, work):
     """At one key a second (a burst of two), the third key in a row is
     refused, a good one too, and is not stored."""
@@ -479,7 +538,7 @@ def takeover(zabro, server, work):
 
 CASES = {"restart-takeover": restart, "two": play_two, "four": play_four, "refusals": refusals, "rejoin": rejoin, "restart": restart,
          "watch": watch, "takeover": takeover, "sound": sound_and_music, "full-disk": full_disk,
-         "key-rate": key_rate, "idle": idle}
+         "key-rate": key_rate, "idle": idle, "window-notice": window_notice}
 
 
 def main():
@@ -488,7 +547,7 @@ def main():
     extra = {"takeover": ["--takeover-after", "0"], "restart-takeover": ["--takeover-after", "0"],
              "key-rate": ["--key-rate", "1"], "idle": ["--idle", "0.3"]}.get(case, [])
     server = Server(program, os.path.join(work, "server"), *extra)
-    if case == "full-disk":
+    if case in ("full-disk", "window-notice"):
         server.log_limit = FULL_DISK_LOG_BYTES
     server.start()
     try:
