@@ -334,8 +334,9 @@ def seated_pair(server, names=("Ann", "Bob")):
 def full_disk(zabro, server, work):
     """The server's files may not grow past the log as it stands once the
     table has started (RLIMIT_FSIZE: a write past it fails as on a full
-    disk): Ann's key is refused with the reason, nothing is acknowledged or
-    relayed, and the log holds whole entries only."""
+    disk): Ann's key is refused with the reason, again when tried again,
+    never acknowledged, and the log keeps whole entries only. With room
+    again the same key is taken at the same wait."""
     need_websocket()
     names = ("Abcdefghij", "Bcdefghijk")   # long names: the log outgrows the table's file
     ann, bob, code, cred, n = seated_pair(server, names)
@@ -355,8 +356,7 @@ def full_disk(zabro, server, work):
             fail("the key was refused with %r" % message["reason"])
     if server.log(code) != stored:
         fail("the log changed though nothing could be stored")
-    # Room again: the same key is taken, and Bob, who was sent nothing
-    # before, sees it as the next entry.
+    # Room again: the same key is taken, and Bob sees it as the next entry.
     resource.prlimit(server.process.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
     ann.send({"t": "key", "k": "x", "n": n, "cred": cred})
     got = bob.expect("log", **{"from": len(stored)})
