@@ -11,6 +11,7 @@
 #include "app/online_game.h"
 #include "app/state_json.h"
 #include "computer/player.h"
+#include "dialogs/awaited_answer.h"
 #include "online/protocol.h"
 #include "platform/key_supplier.h"
 #include "platform/program.h"
@@ -94,6 +95,10 @@ public:
                 continue;
             }
             SetBehind(false);
+            if (std::optional<platform::KeyEvent> own = NextScreenKey()) {
+                platform::Keys().push_back(*own);   // read by this screen's game alone
+                return;
+            }
             if (options_.standing) options_.standing(consumed_, awaitSeat_, awaitN_);
             // A refused key is tried again a little later, while the turn lasts.
             if (sent_ && refused_ && std::chrono::steady_clock::now() - refusedAt_ > std::chrono::milliseconds(200))
@@ -148,16 +153,47 @@ private:
         return credential_.seat > 0 && awaitSeat_ == credential_.seat && awaitN_ == consumed_ && !over_;
     }
 
+    static bool IsScreenKey(platform::KeyEvent key) { return key.ch == 0 && (key.scan == 59 || key.scan == 61); }
+
+    // F1 (sound) and F3 (music) are this screen's own: never sent, they are
+    // read by this game alone where it takes them, at the draw, once it has
+    // read the whole log, whoever's turn it is. Neither changes what the
+    // game reads next, so its game stays the table's. Pressed at another
+    // wait, they are dropped: no other wait takes them.
+    std::optional<platform::KeyEvent> NextScreenKey() {
+        const bool atDraw = awaitedAnswer.kind == AnswerKind::Draw;
+        if (!screenKeys_.empty()) {
+            if (!atDraw) {
+                screenKeys_.clear();
+            } else {
+                platform::KeyEvent key = screenKeys_.front();
+                screenKeys_.pop_front();
+                return key;
+            }
+        }
+        // A key script's F1 or F3 waits for the next draw; this seat's
+        // other keys are taken past it meanwhile.
+        if (atDraw && !script_.empty() && !script_.front().isBreak && IsScreenKey(script_.front().key)) {
+            platform::KeyEvent key = script_.front().key;
+            script_.pop_front();
+            return key;
+        }
+        return std::nullopt;
+    }
+
     std::optional<platform::KeyEvent> NextOwnKey() {
         while (!typed_.empty()) {
             platform::KeyEvent key = typed_.front();
             typed_.pop_front();
-            if (key.ch == 0 && (key.scan == 59 || key.scan == 61)) continue;   // F1, F3: this screen's own
             if (online::CheckTableKey(ScriptKeyToTableKey(key)).empty()) return key;
         }
-        while (!script_.empty()) {
-            platform::headless::ScriptKey key = script_.front();
-            script_.pop_front();
+        for (auto it = script_.begin(); it != script_.end();) {
+            if (!it->isBreak && IsScreenKey(it->key)) {
+                ++it;   // kept for the next draw
+                continue;
+            }
+            platform::headless::ScriptKey key = *it;
+            it = script_.erase(it);
             if (key.isBreak || !online::CheckTableKey(ScriptKeyToTableKey(key.key)).empty()) continue;
             return key.key;
         }
@@ -186,22 +222,35 @@ private:
                 if (!online::ParseEntry(entries[i], entry)) continue;
                 log_.push_back(entry);
                 pending_.push_back(entry);
-                if (entry.IsKey() && entry.seat == credential_.seat) sent_ = false;
+                if (entry.IsKey() && entry.seat == credential_.seat) {
+                    sent_ = false;
+                    Notice("");   // taken: a refusal shown before is over
+                }
             }
         } else if (type == "await") {
             awaitSeat_ = message.value("seat", -1);
             awaitN_ = message.value("n", std::int64_t{-1});
             digests_[awaitN_] = message.value("digest", std::string());
             sent_ = refused_ = false;
+            if (awaitSeat_ != credential_.seat) Notice("");
         } else if (type == "over") {
             over_ = true;
         } else if (type == "refused") {
-            Say("the server refused: " + message.value("reason", std::string()));
+            Notice("the server refused: " + message.value("reason", std::string()));
             refused_ = true;
             refusedAt_ = std::chrono::steady_clock::now();
         } else if (type == "error") {
-            Say("the server closed the connection: " + message.value("reason", std::string()));
+            Notice("the server closed the connection: " + message.value("reason", std::string()));
         }
+    }
+
+    // A line for the person: on standard error (the page: its notice) and
+    // in the window's title until it is over ("": nothing more to say).
+    void Notice(const std::string& line) {
+        if (line == notice_) return;
+        notice_ = line;
+        if (!line.empty()) Say(line);
+        live_.ShowNotice(line);
     }
 
     // The opener starts the game once every person's seat is taken.
@@ -285,7 +334,8 @@ private:
             OnlineHost& host;
             std::deque<platform::KeyEvent>& gameKeys;
             ~Restore() {
-                for (platform::KeyEvent key : platform::Keys()) host.typed_.push_back(key);
+                for (platform::KeyEvent key : platform::Keys())
+                    (IsScreenKey(key) ? host.screenKeys_ : host.typed_).push_back(key);
                 platform::Keys().swap(gameKeys);
                 // Keys typed while another seat is awaited are not kept for later.
                 if (!host.MyTurn()) host.typed_.clear();
@@ -301,6 +351,7 @@ private:
     std::function<void()> scriptRanOut_;
     std::deque<platform::headless::ScriptKey> script_;
     std::deque<platform::KeyEvent> typed_;
+    std::deque<platform::KeyEvent> screenKeys_;   // F1 and F3, for this screen's game alone
     platform::KeySupplier computerKeys_;
     json table_;
     std::vector<online::Entry> log_;
@@ -315,6 +366,7 @@ private:
     std::chrono::steady_clock::time_point refusedAt_;
     bool over_ = false;
     bool startSent_ = false;
+    std::string notice_;   // the line the window shows now
     bool reloaded_ = false;
     bool reload_ = false;
     bool behind_ = false;

@@ -53,6 +53,10 @@ public:
     virtual void RealTimeOfDay(int& h, int& m, int& s, int& hund);
     // The local time of day at a moment: hours, minutes, seconds, hundredths.
     static void TimeOfDayAt(std::chrono::system_clock::time_point when, int& h, int& m, int& s, int& hund);
+    // One line about the program beside the picture, never on it (the
+    // window's title): a notice for the person at the keyboard, "" to take it
+    // away. The headless runner and the page say such lines elsewhere.
+    virtual void ShowNotice(const std::string& line) { (void)line; }
     // After the exit chain: the window keeps the closing screen up until a key
     // or a close; the headless runner writes its outputs.
     virtual void Finish(int status) { (void)status; }

@@ -484,8 +484,11 @@ void Session::OnMessage(const std::string& text) {
         if (room->broken) return Refuse("the server cannot store keys now");
         if (room->Busy()) return Refuse("the game is busy; try again");
         if (why = room->table.MayType(seat, *key); !why.empty()) return Refuse(why);
-        room->table.awaitedSeat = -1;   // one key for each wait
-        if (!room->Store({{seat, key->key, false}}, false)) return Refuse("the server cannot store keys now");
+        const int awaited = std::exchange(room->table.awaitedSeat, -1);   // one key for each wait
+        if (!room->Store({{seat, key->key, false}}, false)) {
+            room->table.awaitedSeat = awaited;   // the wait goes on: the key may be tried again
+            return Refuse("the server cannot store keys now");
+        }
     } else if (std::holds_alternative<online::LeaveRequest>(request)) {
         if (!seated) return Refuse("you hold no seat");
         online::Entry entry;

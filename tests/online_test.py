@@ -6,11 +6,13 @@ journal the server filed. One case a run:
     /usr/bin/python3 tests/online_test.py ZABRO ZABRO_SERVER CASE
 
 CASE: two, four, refusals, rejoin, restart, restart-takeover (the same with
-seats changing hands at once while the server is away), watch, takeover. Every wait is
+seats changing hands at once while the server is away), watch, takeover,
+sound, full-disk, key-rate, idle, window-notice. Every wait is
 bounded; a case that cannot finish fails.
 """
 import json
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -25,6 +27,9 @@ except ImportError:
 
 SKIPPED = 77
 LIMIT = 30   # seconds any one process may take
+# The log of a two-seat table named Abcdefghij and Bcdefghijk once its
+# set-up is typed: no key fits after it.
+FULL_DISK_LOG_BYTES = 434
 
 
 def fail(reason):
@@ -38,10 +43,18 @@ class Server:
         self.process = None
         self.address = None
 
+    log_limit = None   # bytes no file of the server may grow past
+
+    def limit_files(self):
+        if self.log_limit is not None:
+            # A write past the limit then fails (EFBIG) as on a full disk.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (self.log_limit, resource.RLIM_INFINITY))
+
     def start(self, port=0):
         os.makedirs(self.state, exist_ok=True)
         self.errors = open(os.path.join(self.state, "..", "server-errors.txt"), "a")
-        self.process = subprocess.Popen(
+        self.process = subprocess.Popen(preexec_fn=self.limit_files, args=
             [self.program, "--listen", "127.0.0.1:%d" % port, "--state", self.state, "--key-rate", "1000",
              *self.extra], stdout=subprocess.PIPE, stderr=self.errors, text=True)
         line = self.process.stdout.readline()
@@ -168,6 +181,30 @@ def play_four(zabro, server, work):
     check_same_game(zabro, server, code_of(link), [ann] + others, work)
 
 
+def sound_and_music(zabro, server, work):
+    """Ann turns her sound and music off during the game (after her first
+    draw, at the next draw her game waits at): her screen's game reads F1
+    and F3, nobody else's does, and the game goes on the same everywhere."""
+    ann = Client(zabro, work, "ann", "--open-table", "--server", server.url(), "--name", "Ann",
+                 "--level", "normal", "--keys-text", "x{F1}{F3}")
+    link = ann.link()
+    bob = Client(zabro, work, "bob", "--join", link, "--name", "Bob", "--level", "normal")
+    ann.finish(), bob.finish()
+    code = code_of(link)
+    if any(e.get("k") in ("{F1}", "{F3}") for e in server.log(code)):
+        fail("F1 or F3 reached the table's log")
+    mine = json.loads(ann.state())
+    if (mine["soundOn"], mine["musicOn"]) != (0, 0):
+        fail("Ann's game did not read her F1 and F3: %s" % mine)
+    replica = json.loads(server.replica_state(code))
+    if (replica["soundOn"], replica["musicOn"]) != (1, 1) or bob.state() != server.replica_state(code):
+        fail("Ann's F1 or F3 reached another game")
+    for state in (mine, replica):
+        del state["soundOn"], state["musicOn"]
+    if mine != replica:
+        fail("Ann's game, sound and music aside, ended elsewhere than the table's")
+
+
 class Raw:
     """A bare WebSocket speaking the protocol by hand."""
 
@@ -222,6 +259,15 @@ def refusals(zabro, server, work):
         ({"t": "key", "k": "x", "n": 0, "cred": ann_cred}, "hold no seat"),
         ({"t": "open", "name": "Cid", "seats": 5}, "'seats'"),
         ({"t": "open", "name": "Cid", "seats": 2, "computer": 2}, "'computer'"),
+        # Malformed: not an object, mistyped or missing fields.
+        ("[1, 2]", "JSON object"),
+        ({"t": 7}, "type 't'"),
+        ({"t": "open", "name": "Cid", "seats": "two"}, "'seats' must be a whole number"),
+        ({"t": "open", "name": "Cid", "seats": 2, "slides": "yes"}, "'slides' must be true or false"),
+        ({"t": "join", "table": code}, "'name' must be text"),
+        ({"t": "key", "k": 5, "n": 0, "cred": ann_cred}, "'k' must be text"),
+        ({"t": "key", "k": "x", "n": "0", "cred": ann_cred}, "'n' must be a whole number"),
+        ({"t": "key", "k": "{F11}", "n": 0, "cred": ann_cred}, "not a key of the table"),
     ]
     for message, reason in cases:
         Raw(server).refused(message, reason)
@@ -270,6 +316,137 @@ def refusals(zabro, server, work):
     late = Raw(server)
     late.send({"t": "watch", "table": code})
     late.expect("welcome", seat=0)
+
+
+def seated_pair(server, names=("Ann", "Bob")):
+    """Two bare connections holding the two seats of a started table, the
+    game awaiting the first seat's key after the set-up's keys."""
+    ann, bob = Raw(server), Raw(server)
+    ann.send({"t": "open", "name": names[0], "seats": 2})
+    welcome = ann.expect("welcome", seat=1)
+    bob.send({"t": "join", "table": welcome["table"], "name": names[1]})
+    bob.expect("welcome", seat=2)
+    ann.send({"t": "start"})
+    n = ann.expect("await", seat=1)["n"]
+    return ann, bob, welcome["table"], welcome["cred"], n
+
+
+def full_disk(zabro, server, work):
+    """The server's files may not grow past the log as it stands once the
+    table has started (RLIMIT_FSIZE: a write past it fails as on a full
+    disk): Ann's key is refused with the reason, again when tried again,
+    never acknowledged, and the log keeps whole entries only. With room
+    again the same key is taken at the same wait."""
+    need_websocket()
+    names = ("Abcdefghij", "Bcdefghijk")   # long names: the log outgrows the table's file
+    ann, bob, code, cred, n = seated_pair(server, names)
+    stored = server.log(code)
+    size = os.path.getsize(os.path.join(server.state, "tables", code + ".log"))
+    if size != server.log_limit:
+        fail("the log after the set-up is %d bytes, not the %d the limit was set to" % (size, server.log_limit))
+    for _ in range(2):   # the key tried again is refused again
+        ann.send({"t": "key", "k": "x", "n": n, "cred": cred})
+        while True:
+            message = json.loads(ann.ws.recv())
+            if message["t"] == "log":
+                fail("a key that could not be stored was acknowledged: %s" % message)
+            if message["t"] == "refused":
+                break
+        if "cannot store keys now" not in message["reason"]:
+            fail("the key was refused with %r" % message["reason"])
+    if server.log(code) != stored:
+        fail("the log changed though nothing could be stored")
+    # Room again: the same key is taken, and Bob sees it as the next entry.
+    resource.prlimit(server.process.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    ann.send({"t": "key", "k": "x", "n": n, "cred": cred})
+    got = bob.expect("log", **{"from": len(stored)})
+    if got["entries"] != [{"s": 1, "k": "x"}]:
+        fail("a key was relayed that was never stored: %s" % got)
+    if server.log(code) != stored + [{"s": 1, "k": "x"}]:
+        fail("the key taken is not the log's next entry")
+
+
+def window_notice(zabro, server, work):
+    """The window shows a refusal in its title: Ann's window, on an Xvfb
+    of its own, types at her turn while the server cannot store keys (as
+    in full_disk); once it can, her key is taken and the title is the
+    game's own again."""
+    need_websocket()
+    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("SKIPPED: Xvfb or xdotool is missing")
+        sys.exit(SKIPPED)
+    if not os.path.exists(os.path.join(os.path.dirname(zabro), "zabro-window.so")):
+        print("SKIPPED: this build has no window")
+        sys.exit(SKIPPED)
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                            pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    display = ":" + os.read(read, 16).decode().strip()
+    os.close(read)
+    ann = None
+    try:
+        env = dict(os.environ, DISPLAY=display, XDG_STATE_HOME=os.path.join(work, "ann"), HOME=os.path.join(work, "ann"),
+                   SDL_AUDIODRIVER="dummy")
+        ann = subprocess.Popen([zabro, "--open-table", "--server", server.url(), "--name", "Abcdefghij", "--seats", "2"],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        code = code_of(ann.stdout.readline().strip())
+        bob = Raw(server)
+        bob.send({"t": "join", "table": code, "name": "Bcdefghijk"})
+        bob.expect("welcome", seat=2)
+
+        def xdotool(*arguments):
+            return subprocess.run(["xdotool", *arguments], capture_output=True, text=True, env=env,
+                                  timeout=LIMIT).stdout.strip()
+
+        def type_until(title_says):
+            """Ann types a blank now and then until the title says this."""
+            deadline = time.time() + LIMIT
+            while time.time() < deadline:
+                window = xdotool("search", "--name", "^Zabro").split()
+                if window:
+                    if title_says in xdotool("getwindowname", window[0]):
+                        return
+                    xdotool("key", "--window", window[0], "space")
+                time.sleep(0.1)
+            fail("the window's title never said %r" % title_says)
+
+        type_until("the server refused: the server cannot store keys now")
+        if len(server.log(code)) != bob.expect("await", seat=1)["n"]:
+            fail("a key was stored though the server could not store keys")
+        resource.prlimit(server.process.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        type_until("Ctrl+Pause quits")
+        bob.expect("log", entries=[{"s": 1, "k": " "}])
+    finally:
+        if ann:
+            ann.kill()
+            ann.wait(timeout=LIMIT)
+        xvfb.kill()
+        xvfb.wait(timeout=LIMIT)
+
+
+def key_rate(zabro, server, work):
+    """At one key a second (a burst of two), the third key in a row is
+    refused, a good one too, and is not stored."""
+    need_websocket()
+    ann, bob, code, cred, n = seated_pair(server)
+    ann.refused({"t": "key", "k": "x", "n": n - 1, "cred": cred}, "moved on")
+    ann.refused({"t": "key", "k": "x", "n": n - 1, "cred": cred}, "moved on")
+    ann.refused({"t": "key", "k": "x", "n": n, "cred": cred}, "too many keys")
+    if len(server.log(code)) != n:
+        fail("a key past the budget was stored")
+
+
+def idle(zabro, server, work):
+    """A connection that joins no table is closed after --idle (0.3 s here),
+    saying why; one at a table stays."""
+    need_websocket()
+    quiet, seated = Raw(server), Raw(server)
+    seated.send({"t": "open", "name": "Ann", "seats": 2})
+    seated.expect("welcome", seat=1)
+    if "no table joined in time" not in quiet.expect("error")["reason"]:
+        fail("an idle connection was closed for another reason")
+    seated.refused({"t": "start"}, "")   # still served: Bob's seat is empty
 
 
 def rejoin(zabro, server, work):
@@ -360,14 +537,19 @@ def takeover(zabro, server, work):
 
 
 CASES = {"restart-takeover": restart, "two": play_two, "four": play_four, "refusals": refusals, "rejoin": rejoin, "restart": restart,
-         "watch": watch, "takeover": takeover}
+         "watch": watch, "takeover": takeover, "sound": sound_and_music, "full-disk": full_disk,
+         "key-rate": key_rate, "idle": idle, "window-notice": window_notice}
 
 
 def main():
     zabro, program, case = sys.argv[1:4]
     work = tempfile.mkdtemp(prefix="zabro-online-")
-    extra = ["--takeover-after", "0"] if case in ("takeover", "restart-takeover") else []
-    server = Server(program, os.path.join(work, "server"), *extra).start()
+    extra = {"takeover": ["--takeover-after", "0"], "restart-takeover": ["--takeover-after", "0"],
+             "key-rate": ["--key-rate", "1"], "idle": ["--idle", "0.3"]}.get(case, [])
+    server = Server(program, os.path.join(work, "server"), *extra)
+    if case in ("full-disk", "window-notice"):
+        server.log_limit = FULL_DISK_LOG_BYTES
+    server.start()
     try:
         CASES[case](zabro, server, work)
     finally:

@@ -175,6 +175,10 @@ public:
     void SpeakerOn(int hz, double at) override { speaker_.Change(hz, at); }
     void SpeakerOff(double at) override { speaker_.Change(0, at); }
     void ScreenChanged() override { screenChanged_ = true; }
+    void ShowNotice(const std::string& line) override {
+        notice_ = ShownText(line, 200);
+        if (firstFrameShown_ && !windowGone_) ShowTitle();
+    }
 
     void Finish(int) override {
         speaker_.Change(0, Now());
@@ -480,8 +484,17 @@ private:
         SDL_SetWindowMinimumSize(window_, LogicalWidth / 2, LogicalHeight / 2);
         Present();
         SetWindowIcons(window_);
-        SetWindowTitle(window_, WindowTitle, PlainWindowTitle);
+        ShowTitle();
         speaker_.Open();
+    }
+
+    // The title, with the notice in place of the keys' hint while there is one.
+    void ShowTitle() {
+        if (notice_.empty()) {
+            SetWindowTitle(window_, WindowTitle, PlainWindowTitle);
+            return;
+        }
+        SetWindowTitle(window_, ("Zabro \u2014 " + notice_).c_str(), ("Zabro - " + notice_).c_str());
     }
 
     // The visible picture for the texture, in palette indices: only the
@@ -729,6 +742,7 @@ private:
     bool needRepaint_ = true;
     Rect upscaledStale_ = WholePicture;   // the part of upscaled_ behind picture_
     double lastPresent_ = -1e9;
+    std::string notice_;   // the title's notice, "" for none
     bool firstFrameShown_ = false;
 
     bool breakPending_ = false;
