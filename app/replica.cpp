@@ -182,7 +182,8 @@ int RunReplica(const std::string& statePath) {
     platform::SetKeySupplier({computerKeys.next, [&](platform::KeyEvent key) {
                                   computerKeys.typed(key);
                                   host.ComputerTyped(key);
-                              }});
+                              },
+                              {}});
     platform::SetHost(&host);
     int status = 3;
     try {

@@ -331,7 +331,7 @@ platform::KeySupplier SupplierFor(const Settings& settings, int player) {
     seat.random.seed(settings.seed ^ 0x5EA75EA75EA7ull);
     alsoPlays = {};
     PlaySeat(player, true);
-    return {NextKey, KeyTyped};
+    return {NextKey, KeyTyped, {}};
 }
 
 }  // namespace computer
