@@ -390,7 +390,11 @@ def window_notice(zabro, server, work):
                    SDL_AUDIODRIVER="dummy")
         ann = subprocess.Popen([zabro, "--open-table", "--server", server.url(), "--name", "Abcdefghij", "--seats", "2"],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-        code = code_of(ann.stdout.readline().strip())
+        line = ann.stdout.readline().strip()
+        if "?table=" not in line:
+            ann.kill()
+            raise AssertionError(f"the window gave no link ({line!r}): {ann.stderr.read().strip()}")
+        code = code_of(line)
         bob = Raw(server)
         bob.send({"t": "join", "table": code, "name": "Bcdefghijk"})
         bob.expect("welcome", seat=2)
