@@ -92,13 +92,15 @@ std::vector<int> SplitCandidates(int spaces, int ignored) {
     return tokens;
 }
 
-// The split handler's own refusals: both tokens ending on one square, and a
-// first part whose slide sweeps the second token away.
 bool SplitRefused(int first, int a, int second, int b) {
+    return SplitPartsRefused(Own(first).pathPosition + a, Own(second).pathPosition, b);
+}
+
+}  // namespace
+
+bool SplitPartsRefused(int landing, int from, int b) {
     constexpr int SlideRanges[][2] = {{14, 17}, {22, 26}, {29, 32}, {37, 41}, {44, 47}, {52, 56}};
-    const int landing = Own(first).pathPosition + a;
     int rest = landing;
-    const int from = Own(second).pathPosition;
     for (const auto& range : SlideRanges) {
         if (landing != range[0]) continue;
         rest = range[1];
@@ -110,6 +112,8 @@ bool SplitRefused(int first, int a, int second, int b) {
     if (landing >= PathHome || end >= PathHome) return false;
     return end == landing || end == rest;
 }
+
+namespace {
 
 void AddSplits(std::vector<Move>& moves) {
     int onBoard = 0;

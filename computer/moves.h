@@ -28,6 +28,11 @@ struct Position {
 
 Position CurrentPosition();
 
+// The split handler's own refusals, from where the first part lands and where
+// the second token stands before its b spaces: both tokens ending on one
+// square, or the first part's slide sweeping the second token away.
+bool SplitPartsRefused(int landing, int from, int b);
+
 // Every move the card of value cardValue allows the current player now, as the
 // prompts would accept it. Tokens in START are alike: one stands for all. The
 // game record is left as it was found.

@@ -49,22 +49,9 @@ void AddBackward(const Position& position, int player, int n, std::vector<Move>&
     }
 }
 
-// The first part's landing, and where it comes to rest after another colour's
-// slide (the split's own checks, in the mover's path positions).
-constexpr int SlideRanges[][2] = {{14, 17}, {22, 26}, {29, 32}, {37, 41}, {44, 47}, {52, 56}};
-
+// The split's own refusals, in the mover's path positions.
 bool SplitRefused(const Position& position, int player, int first, int a, int second, int b) {
-    const int landing = position.paths[player][first] + a;
-    const int from = position.paths[player][second];
-    int rest = landing;
-    for (const auto& range : SlideRanges) {
-        if (landing != range[0]) continue;
-        rest = range[1];
-        if (from >= range[0] && from <= range[1]) return true;
-    }
-    const int end = from + b;
-    if (landing >= PathHome || end >= PathHome) return false;
-    return end == landing || end == rest;
+    return SplitPartsRefused(position.paths[player][first] + a, position.paths[player][second], b);
 }
 
 void AddSplits(const Position& position, int player, std::vector<Move>& moves) {
