@@ -175,6 +175,9 @@ int RunReplica(const std::string& statePath) {
     PrepareTableGame(seed, level < 0 ? 1 : level);
     computer::Settings computerSettings;
     computerSettings.seed = seed;
+    // A seat it takes over is a person's who is away: it does not wait for
+    // them at the quit question or the instructions.
+    computerSettings.leavesPersonScreens = true;
     ReplicaHost host;
     host.Restore(settings.value("restore", 0L));
     // The computer plays the seats the set-up gives it and those PlaySeat names.

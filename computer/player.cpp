@@ -239,11 +239,26 @@ char NameKey(const Answer& answer) {
     return KeyBackspace;
 }
 
+// The key that leaves a screen of a person who is away, back to the game:
+// the quit question's No, any key for a page of the instructions. None for
+// a seat the game record gives the computer, or where nobody asked for it.
+std::optional<char> KeyOfAwayPerson() {
+    if (!seat.settings.leavesPersonScreens || !alsoPlays[static_cast<std::size_t>(game.currentPlayer)])
+        return std::nullopt;
+    return awaitedAnswer.letters.find('N') != std::string_view::npos ? 'N' : ' ';
+}
+
 std::optional<platform::SuppliedKey> NextKey() {
-    if (!ComputerToMove() || awaitedAnswer.kind == AnswerKind::PersonOnly) return std::nullopt;
-    FollowTheCard();
+    if (!ComputerToMove()) return std::nullopt;
     const double pause = game.slowMode == 0 ? seat.settings.fastPauseMs : seat.settings.pauseMs;
     auto key = [&](char c) { return platform::SuppliedKey{{c, 0}, pause}; };
+    if (awaitedAnswer.kind == AnswerKind::PersonOnly) {
+        const std::optional<char> leave = KeyOfAwayPerson();
+        if (!leave) return std::nullopt;
+        seat.offered.reset();
+        return key(*leave);
+    }
+    FollowTheCard();
     Answer answer;
     switch (awaitedAnswer.kind) {
     case AnswerKind::AnyKey:

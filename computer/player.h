@@ -26,6 +26,11 @@ struct Settings {
     std::array<std::function<std::vector<Move>(int cardValue)>, 5> seatRankers{};
     // Told of every key the computer types (the soaks count what follows).
     std::function<void(char)> typed;
+    // A seat PlaySeat gives the computer is a person's who is away (an
+    // online table's takeover): the computer leaves the quit question and
+    // the instructions as that person would to play on, instead of waiting
+    // for them there.
+    bool leavesPersonScreens = false;
 };
 
 void Install(const Settings& settings);

@@ -7,7 +7,7 @@ journal the server filed. One case a run:
 
 CASE: two, four, refusals, rejoin, restart, restart-takeover (the same with
 seats changing hands at once while the server is away), watch, takeover,
-sound, full-disk, key-rate, idle, window-notice. Every wait is
+sound, full-disk, key-rate, idle, window-notice, away-at-a-screen. Every wait is
 bounded; a case that cannot finish fails.
 """
 import json
@@ -540,15 +540,54 @@ def takeover(zabro, server, work):
     check_same_game(zabro, server, code, [ann], work)
 
 
+def away_at_a_screen(zabro, server, work):
+    """Ann goes while her game shows the quit question or the
+    instructions (--takeover-after 0): the computer that takes her seat
+    leaves the screen as she would to play on (the question's No, a key
+    for each page left), in keys the log keeps, and the game goes on to
+    Bob's turn; Bob leaves too and the computer plays both to the end, which
+    the filed journal replays."""
+    need_websocket()
+    cases = [   # Ann's keys at her draw, how she goes, the computer's first keys for her
+        (["{Esc}"], "drop", ["N", " "]),
+        (["{Esc}"], "leave", ["N", " "]),
+        (["{F5}"], "drop", [" "] * 4),
+        (["{F5}", "x", "x"], "leave", [" "] * 2),
+    ]
+    for typed, how, wanted in cases:
+        ann, bob, code, cred, n = seated_pair(server)
+        for key in typed:
+            ann.send({"t": "key", "k": key, "n": n, "cred": cred})
+            n += 1
+            ann.expect("await", seat=1, n=n)
+        if how == "leave":
+            ann.send({"t": "leave"})
+        else:
+            ann.ws.close()
+        bob.expect("await", seat=2)
+        log = server.log(code)
+        taken = log.index({"s": 1, "c": True})
+        if [e["k"] for e in log[taken + 1:taken + 1 + len(wanted)]] != wanted or \
+                any(e.get("s") != 1 for e in log[taken + 1:taken + 1 + len(wanted)]):
+            fail("after %s the computer typed %s for Ann, not %s first" % (typed, log[taken + 1:], wanted))
+        bob.send({"t": "leave"})
+        bob.expect("over")
+        check_same_game(zabro, server, code, [], work)
+        bob.ws.close()
+        if how == "leave":
+            ann.ws.close()
+
+
 CASES = {"restart-takeover": restart, "two": play_two, "four": play_four, "refusals": refusals, "rejoin": rejoin, "restart": restart,
          "watch": watch, "takeover": takeover, "sound": sound_and_music, "full-disk": full_disk,
-         "key-rate": key_rate, "idle": idle, "window-notice": window_notice}
+         "key-rate": key_rate, "idle": idle, "window-notice": window_notice, "away-at-a-screen": away_at_a_screen}
 
 
 def main():
     zabro, program, case = sys.argv[1:4]
     work = tempfile.mkdtemp(prefix="zabro-online-")
     extra = {"takeover": ["--takeover-after", "0"], "restart-takeover": ["--takeover-after", "0"],
+             "away-at-a-screen": ["--takeover-after", "0"],
              "key-rate": ["--key-rate", "1"], "idle": ["--idle", "0.3"]}.get(case, [])
     server = Server(program, os.path.join(work, "server"), *extra)
     if case in ("full-disk", "window-notice"):
