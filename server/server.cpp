@@ -21,6 +21,7 @@
 #include <boost/uuid/detail/sha1.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -819,10 +820,11 @@ void Server::LoadTables() {
 }
 
 void Server::Sweep() {
-    sweep_.expires_after(std::chrono::seconds(60));
-    sweep_.async_wait([this](beast::error_code error) {
+    const auto keep = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.keepHours * 3600));
+    // Once a minute, or as often as a shorter keeping time needs.
+    sweep_.expires_after(std::clamp<Clock::duration>(keep, std::chrono::milliseconds(50), std::chrono::seconds(60)));
+    sweep_.async_wait([this, keep](beast::error_code error) {
         if (error) return;
-        const auto keep = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.keepHours * 3600));
         std::vector<std::string> expired;
         for (auto& [code, room] : rooms_)
             if (room->table.PeopleConnected() == 0 && Clock::now() - room->emptySince > keep) expired.push_back(code);

@@ -7,7 +7,8 @@ journal the server filed. One case a run:
 
 CASE: two, four, refusals, rejoin, restart, restart-takeover (the same with
 seats changing hands at once while the server is away), watch, takeover,
-sound, full-disk, key-rate, idle, window-notice, away-at-a-screen. Every wait is
+sound, full-disk, key-rate, idle, window-notice, away-at-a-screen,
+slow-reader, keep-hours. Every wait is
 bounded; a case that cannot finish fails.
 """
 import json
@@ -578,16 +579,104 @@ def away_at_a_screen(zabro, server, work):
             ann.ws.close()
 
 
+def slow_reader(zabro, server, work):
+    """Bob asks and never reads the answers (a small receive buffer, then
+    refusals: seven starts he may not give and a leave that takes them, over
+    and over): once more than the server's 1 MiB of unsent messages waits
+    for him, his connection is closed. The table goes on for Ann, who
+    leaves her seat to the computer too and sees the game to its end."""
+    need_websocket()
+    import socket
+    ann = Raw(server)
+    ann.send({"t": "open", "name": "Ann", "seats": 2})
+    code = ann.expect("welcome", seat=1)["table"]
+    bob = Raw.__new__(Raw)
+    bob.ws = websocket.create_connection("ws://%s/ws" % server.address, timeout=LIMIT,
+                                         sockopt=((socket.SOL_SOCKET, socket.SO_RCVBUF, 4096),))
+    bob.send({"t": "join", "table": code, "name": "Bob"})
+    bob.expect("welcome", seat=2)
+    ann.send({"t": "start"})
+    ann.expect("await", seat=1)
+    bob.send({"t": "leave"})
+    ann.expect("log", entries=[{"s": 2, "c": True}])
+    refusal = len(json.dumps({"t": "refused", "reason": "only the table's opener starts the game"}))
+    due, deadline = 0, time.time() + LIMIT
+    try:
+        while time.time() < deadline and due < 64 << 20:
+            for _ in range(7):
+                bob.send({"t": "start"})
+            bob.send({"t": "leave"})
+            due += 7 * refusal
+    except OSError:
+        pass
+    else:
+        fail("Bob was still served with %d bytes of refusals unread" % due)
+    if due <= 1 << 20:
+        fail("Bob was closed with only %d bytes of refusals due" % due)
+    ann.send({"t": "leave"})
+    ann.expect("over")
+    check_same_game(zabro, server, code, [], work)
+
+
+def state_digest(text):
+    """The digest a table gives its game's state (the state's JSON without
+    the screen's own sound and music)."""
+    line = text.rstrip("\n")
+    for name in ("soundOn", "musicOn"):
+        at = line.find(', "%s": ' % name)
+        if at >= 0:
+            end = line.find(",", at + 2)
+            line = line[:at] + line[end if end >= 0 else line.find("}", at):]
+    digest = 1469598103934665603   # the offset the game's digest starts from
+    for byte in line.encode():
+        digest = ((digest ^ byte) * 0x100000001b3) & 0xffffffffffffffff
+    return "%016x" % digest
+
+
+def keep_hours(zabro, server, work):
+    """--keep-hours 0.0002 (0.72 s): a table everybody left mid-game is
+    filed as a journal that --replay plays to where the table stood, and
+    is gone from the server; a table with a person at it is kept."""
+    need_websocket()
+    ann, bob, code, cred, n = seated_pair(server)
+    ann.send({"t": "key", "k": "x", "n": n, "cred": cred})
+    digest = bob.expect("await", n=n + 1)["digest"]
+    cid, dee, kept, _, _ = seated_pair(server, ("Cid", "Dee"))
+    ann.ws.close(), bob.ws.close()
+    journal = os.path.join(server.state, "finished", code + ".journal")
+    deadline = time.time() + LIMIT
+    while not os.path.exists(journal) and time.time() < deadline:
+        time.sleep(0.05)
+    if not os.path.exists(journal):
+        fail("the table nobody was at was never filed")
+    left = [f for f in os.listdir(os.path.join(server.state, "tables")) if f.startswith(code)]
+    if left:
+        fail("the filed table's files are still kept: %s" % left)
+    Raw(server).refused({"t": "watch", "table": code}, "no such table")
+    if os.path.exists(os.path.join(server.state, "finished", kept + ".journal")):
+        fail("a table with people at it was filed")
+    watcher = Raw(server)
+    watcher.send({"t": "watch", "table": kept})
+    watcher.expect("welcome", seat=0)
+    replayed = os.path.join(work, "replayed.json")
+    subprocess.run([zabro, "--headless", "--replay", journal, "--state-out", replayed],
+                   capture_output=True, text=True, timeout=LIMIT)
+    with open(replayed) as f:
+        if state_digest(f.read()) != digest:
+            fail("--replay of the filed journal stops elsewhere than the table stood")
+
+
 CASES = {"restart-takeover": restart, "two": play_two, "four": play_four, "refusals": refusals, "rejoin": rejoin, "restart": restart,
          "watch": watch, "takeover": takeover, "sound": sound_and_music, "full-disk": full_disk,
-         "key-rate": key_rate, "idle": idle, "window-notice": window_notice, "away-at-a-screen": away_at_a_screen}
+         "key-rate": key_rate, "idle": idle, "window-notice": window_notice, "away-at-a-screen": away_at_a_screen,
+         "slow-reader": slow_reader, "keep-hours": keep_hours}
 
 
 def main():
     zabro, program, case = sys.argv[1:4]
     work = tempfile.mkdtemp(prefix="zabro-online-")
     extra = {"takeover": ["--takeover-after", "0"], "restart-takeover": ["--takeover-after", "0"],
-             "away-at-a-screen": ["--takeover-after", "0"],
+             "away-at-a-screen": ["--takeover-after", "0"], "keep-hours": ["--keep-hours", "0.0002"],
              "key-rate": ["--key-rate", "1"], "idle": ["--idle", "0.3"]}.get(case, [])
     server = Server(program, os.path.join(work, "server"), *extra)
     if case in ("full-disk", "window-notice"):
