@@ -236,7 +236,7 @@ private:
         } else if (type == "over") {
             over_ = true;
         } else if (type == "refused") {
-            Notice("the server refused: " + message.value("reason", std::string()));
+            Notice("the server refused: " + message.value("reason", std::string()), true);
             refused_ = true;
             refusedAt_ = std::chrono::steady_clock::now();
         } else if (type == "error") {
@@ -245,9 +245,14 @@ private:
     }
 
     // A line for the person: on standard error (the page: its notice) and
-    // in the window's title until it is over ("": nothing more to say).
-    void Notice(const std::string& line) {
-        if (line == notice_) return;
+    // in the window (its title, and a bar over the picture for a few
+    // seconds) until it is over ("": nothing more to say). A refusal
+    // again is shown again in the window, not said again.
+    void Notice(const std::string& line, bool showAgain = false) {
+        if (line == notice_) {
+            if (showAgain && !line.empty()) live_.ShowNotice(line);
+            return;
+        }
         notice_ = line;
         if (!line.empty()) Say(line);
         live_.ShowNotice(line);

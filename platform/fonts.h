@@ -1,5 +1,5 @@
 // The fonts built into the program (generated at build time by tools/fontgen).
-// Internal to the platform layer.
+// Internal to the platform layer (and the window's own notice bar).
 #pragma once
 
 #include <cstdint>

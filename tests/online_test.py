@@ -367,14 +367,21 @@ def full_disk(zabro, server, work):
         fail("the key taken is not the log's next entry")
 
 
+# The window's notice bar (hosts/window/notice_bar.h): its colours, and its
+# height in a window less than 960 pixels high.
+NOTICE_BAR, NOTICE_TEXT, NOTICE_BAR_HEIGHT = (0x20, 0x28, 0x38), (0xF0, 0xE8, 0xC8), 20
+
+
 def window_notice(zabro, server, work):
-    """The window shows a refusal in its title: Ann's window, on an Xvfb
-    of its own, types at her turn while the server cannot store keys (as
-    in full_disk); once it can, her key is taken and the title is the
-    game's own again."""
+    """The window shows a refusal in its title and, for five seconds or
+    until a key is taken, in a bar over the foot of the picture, seen in
+    fullscreen too: Ann's fullscreen window, on an Xvfb of its own, types at
+    her turn while the server cannot store keys (as in full_disk); once it
+    can, her key is taken, the title is the game's own again and the bar is
+    gone."""
     need_websocket()
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        print("SKIPPED: Xvfb or xdotool is missing")
+    if not all(shutil.which(p) for p in ("Xvfb", "xdotool", "import")):
+        print("SKIPPED: Xvfb, xdotool or import (ImageMagick) is missing")
         sys.exit(SKIPPED)
     if not os.path.exists(os.path.join(os.path.dirname(zabro), "zabro-window.so")):
         print("SKIPPED: this build has no window")
@@ -383,13 +390,22 @@ def window_notice(zabro, server, work):
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
                             pass_fds=(write,), stderr=subprocess.DEVNULL)
     os.close(write)
-    display = ":" + os.read(read, 16).decode().strip()
+    # The whole line: Xvfb writes the number and its newline apart, and
+    # stops (no display) if the pipe is closed in between.
+    number = b""
+    while not number.endswith(b"\n"):
+        more = os.read(read, 16)
+        if not more:
+            break
+        number += more
     os.close(read)
+    display = ":" + number.decode().strip()
     ann = None
     try:
         env = dict(os.environ, DISPLAY=display, XDG_STATE_HOME=os.path.join(work, "ann"), HOME=os.path.join(work, "ann"),
                    SDL_AUDIODRIVER="dummy")
-        ann = subprocess.Popen([zabro, "--open-table", "--server", server.url(), "--name", "Abcdefghij", "--seats", "2"],
+        ann = subprocess.Popen([zabro, "--open-table", "--server", server.url(), "--name", "Abcdefghij", "--seats", "2",
+                                "--fullscreen"],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
         line = ann.stdout.readline().strip()
         if "?table=" not in line:
@@ -416,11 +432,44 @@ def window_notice(zabro, server, work):
                 time.sleep(0.1)
             fail("the window's title never said %r" % title_says)
 
-        type_until("the server refused: the server cannot store keys now")
+        def foot():
+            """The screen's lowest rows as the bar would cover them: how
+            many pixels have the bar's colour, how many its text's."""
+            shot = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True, env=env,
+                                  timeout=LIMIT).stdout
+            rows = shot[-800 * 3 * NOTICE_BAR_HEIGHT:]
+            pixels = [tuple(rows[i:i + 3]) for i in range(0, len(rows), 3)]
+            return pixels.count(NOTICE_BAR), pixels.count(NOTICE_TEXT)
+
+        def bar_until(shown, within=LIMIT):
+            deadline = time.time() + within
+            while time.time() < deadline:
+                bar, text = foot()
+                if shown and bar > 800 * NOTICE_BAR_HEIGHT // 2 and text > 100:
+                    return
+                if not shown and bar == 0 and text == 0:
+                    return
+                time.sleep(0.05)
+            fail("the notice bar %s (%d of its pixels, %d of its text's)" %
+                 ("never showed" if shown else "stayed", bar, text))
+
+        refused = "the server refused: the server cannot store keys now"
+        type_until(refused)
+        bar_until(True)
+        # Left alone, the bar goes after its five seconds; the title stays.
+        bar_until(False)
+        if refused not in xdotool("getwindowname", xdotool("search", "--name", "^Zabro").split()[0]):
+            fail("the title let the refusal go with the bar")
+        # Refused again, shown again; once a key is taken, gone at once
+        # (well before its five seconds).
+        xdotool("key", "--window", xdotool("search", "--name", "^Zabro").split()[0], "space")
+        again = time.time()
+        bar_until(True)
         if len(server.log(code)) != bob.expect("await", seat=1)["n"]:
             fail("a key was stored though the server could not store keys")
         resource.prlimit(server.process.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
         type_until("Ctrl+Pause quits")
+        bar_until(False, within=again + 4 - time.time())
         bob.expect("log", entries=[{"s": 1, "k": " "}])
     finally:
         if ann:

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hosts/window/desktop_window.h"
+#include "hosts/window/notice_bar.h"
 #include "hosts/window/quiet_stderr.h"
 #include "hosts/window/screenshots.h"
 #include "hosts/window/sdl_speaker.h"
@@ -140,7 +141,7 @@ public:
             // A long wait wakes on the way to let the speaker rest, to blink
             // the cursor and to check the window's layout.
             double awake = std::min({remaining - PreciseFinishMs, speaker_.RestTime() - now,
-                                     WakeForCursor() - now, NextLayoutCheck() - now});
+                                     WakeForCursor() - now, NextLayoutCheck() - now, WakeForNotice() - now});
             int waitMs = static_cast<int>(std::max(awake, 1.0));
             SDL_Event event;
             if (remaining - PreciseFinishMs >= 1) {
@@ -156,6 +157,7 @@ public:
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
         CheckLayout();
+        CheckNoticeBar();
         if (Now() - lastPresent_ >= PollPresentIntervalMs) ShowIfChanged();
         speaker_.Rest(Now());
         EndIfBroken();
@@ -175,8 +177,12 @@ public:
     void SpeakerOn(int hz, double at) override { speaker_.Change(hz, at); }
     void SpeakerOff(double at) override { speaker_.Change(0, at); }
     void ScreenChanged() override { screenChanged_ = true; }
+    // In the title and, for a few seconds, in a bar over the picture, which
+    // fullscreen shows too.
     void ShowNotice(const std::string& line) override {
         notice_ = ShownText(line, 200);
+        noticeUntil_ = notice_.empty() ? 0 : Now() + NoticeBarShownMs;
+        CheckNoticeBar();
         if (firstFrameShown_ && !windowGone_) ShowTitle();
     }
 
@@ -197,9 +203,20 @@ private:
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
         CheckLayout();
+        CheckNoticeBar();
         ShowIfChanged();
         speaker_.Rest(Now());
         EndIfBroken();
+    }
+
+    bool NoticeBarWanted() { return !notice_.empty() && Now() < noticeUntil_; }
+    // The window is drawn again when the bar comes or goes.
+    void CheckNoticeBar() {
+        if (noticeBarShown_ != NoticeBarWanted()) needRepaint_ = true;
+    }
+    // A wait wakes to take the bar away.
+    double WakeForNotice() {
+        return noticeBarShown_ ? noticeUntil_ : std::numeric_limits<double>::infinity();
     }
 
     // In text mode the cursor blinks: a wait wakes when its phase changes.
@@ -210,7 +227,7 @@ private:
     // Blocks until the next event; wakes once on the way to let the speaker
     // rest or the cursor blink. False when it woke without an event.
     bool WaitForEvent(SDL_Event& event) {
-        double rest = std::min({speaker_.RestTime(), WakeForCursor(), NextLayoutCheck()});
+        double rest = std::min({speaker_.RestTime(), WakeForCursor(), NextLayoutCheck(), WakeForNotice()});
         if (rest != std::numeric_limits<double>::infinity()) {
             int ms = std::max(1, static_cast<int>(std::ceil(rest - Now())));
             if (SDL_WaitEventTimeout(&event, ms)) return true;
@@ -544,7 +561,7 @@ private:
     // Only the part of the picture that changed, into the window as it is,
     // where nothing else needs showing and the window can show a part.
     bool PresentPart(const Rect& part) {
-        if (!presentsParts_ || 2 * part.w * part.h > PictureWidth * PictureHeight) return false;
+        if (!presentsParts_ || noticeBarShown_ || 2 * part.w * part.h > PictureWidth * PictureHeight) return false;
         int outputWidth = 0, outputHeight = 0;
         SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
         if (laidOut_ != Size{outputWidth, outputHeight} || Now() <= layoutWatchUntil_) return false;
@@ -628,7 +645,28 @@ private:
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &destination);
+        noticeBarShown_ = NoticeBarWanted() && DrawNoticeBarOver(outputWidth, outputHeight);
         SDL_RenderPresent(renderer_);
+    }
+
+    // The notice's bar across the foot of the window, over the picture; its
+    // texture is made again only when the line or the window's width changes.
+    bool DrawNoticeBarOver(int outputWidth, int outputHeight) {
+        const int scale = NoticeBarScale(outputHeight);
+        if (!noticeBar_ || noticeBarLine_ != notice_ || noticeBarWidth_ != outputWidth || noticeBarScale_ != scale) {
+            if (noticeBar_) SDL_DestroyTexture(noticeBar_);
+            const NoticeBarPixels bar = DrawNoticeBar(notice_, outputWidth, scale);
+            noticeBar_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, bar.width,
+                                           bar.height);
+            if (!noticeBar_) return false;
+            SDL_SetTextureScaleMode(noticeBar_, SDL_ScaleModeNearest);
+            SDL_SetTextureBlendMode(noticeBar_, SDL_BLENDMODE_NONE);
+            SDL_UpdateTexture(noticeBar_, nullptr, bar.argb.data(), bar.width * 4);
+            noticeBarLine_ = notice_, noticeBarWidth_ = outputWidth, noticeBarScale_ = scale;
+            noticeBarSize_ = {bar.width * scale, bar.height * scale};
+        }
+        const SDL_Rect at{0, outputHeight - noticeBarSize_.h, noticeBarSize_.w, noticeBarSize_.h};
+        return SDL_RenderCopy(renderer_, noticeBar_, nullptr, &at) == 0;
     }
 
     // What is shown in the destination: the enlarged picture, brought up to
@@ -696,7 +734,8 @@ private:
     void DestroyTextures() {
         if (upscaled_) SDL_DestroyTexture(upscaled_);
         if (picture_) SDL_DestroyTexture(picture_);
-        upscaled_ = picture_ = nullptr;
+        if (noticeBar_) SDL_DestroyTexture(noticeBar_);
+        upscaled_ = picture_ = noticeBar_ = nullptr;
         upscaledMultiples_ = {0, 0};
     }
 
@@ -743,6 +782,12 @@ private:
     Rect upscaledStale_ = WholePicture;   // the part of upscaled_ behind picture_
     double lastPresent_ = -1e9;
     std::string notice_;   // the title's notice, "" for none
+    double noticeUntil_ = 0;   // the bar over the picture shows it until then
+    bool noticeBarShown_ = false;   // in the window as last presented
+    SDL_Texture* noticeBar_ = nullptr;
+    std::string noticeBarLine_;     // what noticeBar_ was drawn for
+    int noticeBarWidth_ = 0, noticeBarScale_ = 0;
+    Size noticeBarSize_;            // enlarged
     bool firstFrameShown_ = false;
 
     bool breakPending_ = false;
