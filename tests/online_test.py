@@ -656,6 +656,8 @@ def slow_reader(zabro, server, work):
                 bob.send({"t": "start"})
             bob.send({"t": "leave"})
             due += 7 * refusal
+    except websocket.WebSocketTimeoutException:
+        fail("the server neither read Bob's messages nor closed his connection (%d bytes of refusals due)" % due)
     except OSError:
         pass
     else:
