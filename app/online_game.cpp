@@ -35,7 +35,7 @@ std::string StateDigest() {
     std::string json = GameStateJson();
     DropField(json, "soundOn");
     DropField(json, "musicOn");
-    std::uint64_t hash = 1469598103934665603ull;
+    std::uint64_t hash = 14695981039346656037ull;
     for (unsigned char c : json) {
         hash ^= c;
         hash *= 1099511628211ull;

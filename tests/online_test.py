@@ -678,7 +678,7 @@ def state_digest(text):
         if at >= 0:
             end = line.find(",", at + 2)
             line = line[:at] + line[end if end >= 0 else line.find("}", at):]
-    digest = 1469598103934665603   # the offset the game's digest starts from
+    digest = 14695981039346656037  # the offset the game's digest starts from
     for byte in line.encode():
         digest = ((digest ^ byte) * 0x100000001b3) & 0xffffffffffffffff
     return "%016x" % digest
