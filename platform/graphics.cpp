@@ -1062,22 +1062,34 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
 
 // --- Saved images -----------------------------------------------------------
 
+// The rows are kept as pixels, what putting them back takes; the image's
+// own format is made from them only when it is asked for (Bytes), which a
+// game rarely does: the board picture saved every move is never converted,
+// and its pixels are the only memory it takes.
 struct SavedImage::Rows {
     int width = 0, height = 0;
     std::size_t strip = 0;
-    std::vector<std::uint8_t> pixels;   // rows of strip * 8 pixels
-    std::vector<std::uint8_t> image;    // the same rows as GetImage writes them
+    std::vector<std::uint8_t> pixels;   // rows of strip * 8 pixels, the last few 0
     std::uint64_t serial = 0;           // which rows these are, for the watch
+    // The same rows as GetImage writes them, once asked for and until the
+    // pixels change.
+    mutable std::vector<std::uint8_t> image;
+    mutable bool imageKnown = false;
 
     Rows(int w, int h) : width(w), height(h), strip(StripBytes(w)) {
         pixels.assign(static_cast<std::size_t>(height) * strip * 8, 0);
-        image.assign(ImageBytes(width, height), 0);
-        image[0] = static_cast<std::uint8_t>(width - 1), image[1] = static_cast<std::uint8_t>((width - 1) >> 8);
-        image[2] = static_cast<std::uint8_t>(height - 1), image[3] = static_cast<std::uint8_t>((height - 1) >> 8);
     }
     std::uint8_t* Pixels(int r) { return &pixels[static_cast<std::size_t>(r) * strip * 8]; }
     const std::uint8_t* Pixels(int r) const { return &pixels[static_cast<std::size_t>(r) * strip * 8]; }
-    std::uint8_t* Planes(int r) { return &image[4 + static_cast<std::size_t>(r) * strip * 4]; }
+    std::span<const std::uint8_t> Image() const {
+        if (imageKnown) return image;
+        image.assign(ImageBytes(width, height), 0);
+        image[0] = static_cast<std::uint8_t>(width - 1), image[1] = static_cast<std::uint8_t>((width - 1) >> 8);
+        image[2] = static_cast<std::uint8_t>(height - 1), image[3] = static_cast<std::uint8_t>((height - 1) >> 8);
+        for (int r = 0; r < height; ++r) EncodeRow(Pixels(r), &image[4 + static_cast<std::size_t>(r) * strip * 4], strip);
+        imageKnown = true;
+        return image;
+    }
 };
 
 namespace {
@@ -1124,13 +1136,15 @@ SavedImage::SavedImage(std::span<const std::uint8_t> image) {
     if (image.size() < ImageBytes(width, height)) return;
     rows_ = std::make_shared<Rows>(width, height);
     rows_->serial = ++imageSerials;
-    std::copy_n(image.begin(), rows_->image.size(), rows_->image.begin());
-    for (int r = 0; r < height; ++r) DecodeRow(rows_->Planes(r), rows_->Pixels(r), rows_->strip);
+    rows_->image.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(ImageBytes(width, height)));
+    rows_->imageKnown = true;
+    for (int r = 0; r < height; ++r)
+        DecodeRow(&rows_->image[4 + static_cast<std::size_t>(r) * rows_->strip * 4], rows_->Pixels(r), rows_->strip);
 }
 
 std::span<const std::uint8_t> SavedImage::Bytes() const {
     if (!rows_) return {};
-    return rows_->image;
+    return rows_->Image();
 }
 
 void GetImage(int x1, int y1, int x2, int y2, SavedImage& image) {
@@ -1157,7 +1171,12 @@ void GetImage(int x1, int y1, int x2, int y2, SavedImage& image) {
     }
     auto& page = ActivePageIn(x1, y1, x2, y2);
     auto read = [&](int r) {
-        ReadRow(&page[y1 + r][x1], width, rows->strip, rows->Pixels(r), rows->Planes(r), false);
+        const std::uint8_t* source = &page[y1 + r][x1];
+        std::uint8_t* pixels = rows->Pixels(r);
+        if (std::memcmp(pixels, source, static_cast<std::size_t>(width)) == 0) return;
+        CopyBytes(pixels, source, static_cast<std::size_t>(width));
+        FillBytes(pixels + width, 0, rows->strip * 8 - static_cast<std::size_t>(width));
+        rows->imageKnown = false;
     };
     if (const platform::surface::RowBits* drawn = DrawnSince(*rows, x1, y1)) ForEachRow(*drawn, height, read);
     else
