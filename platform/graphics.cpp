@@ -1136,10 +1136,10 @@ SavedImage::SavedImage(std::span<const std::uint8_t> image) {
     if (image.size() < ImageBytes(width, height)) return;
     rows_ = std::make_shared<Rows>(width, height);
     rows_->serial = ++imageSerials;
-    rows_->image.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(ImageBytes(width, height)));
-    rows_->imageKnown = true;
+    // Every bit of the bytes, the padding of the rows too, is a pixel's:
+    // made again from the pixels, they are the same.
     for (int r = 0; r < height; ++r)
-        DecodeRow(&rows_->image[4 + static_cast<std::size_t>(r) * rows_->strip * 4], rows_->Pixels(r), rows_->strip);
+        DecodeRow(&image[4 + static_cast<std::size_t>(r) * rows_->strip * 4], rows_->Pixels(r), rows_->strip);
 }
 
 std::span<const std::uint8_t> SavedImage::Bytes() const {

@@ -269,7 +269,13 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
             default: {
                 if (saved.empty()) break;
                 auto image = saved[static_cast<std::size_t>(below(static_cast<int>(saved.size())))];
-                if (below(3) == 0) AlterImage(image, below);
+                if (below(3) == 0) {
+                    AlterImage(image, below);
+                    // Its rows' padding bits set too, it reads back as it was given.
+                    const SavedImage copy(image);
+                    const auto bytes = copy.Bytes();
+                    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin(), image.end())) << "step " << step;
+                }
                 const int mode = below(3) == 0 ? below(5) : CopyPut;
                 const int x = below(4) == 0 ? below(700) - 30 : 0, y = below(4) == 0 ? below(400) - 30 : 0;
                 PageCopy expected = PageBytes(page);
