@@ -401,6 +401,25 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 
 const CachedEntry* LookUp(const std::string& key, std::string_view text);
 
+// A solid line one pixel thick, each pixel as LinePixels walks it, set in
+// rows of bits (stride bytes a row, the lowest bit the leftmost pixel) with
+// (0, 0) at the first; the ends are not negative.
+void SetLineBits(std::uint8_t* bits, int stride, int x0, int y0, int x1, int y1) {
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const std::ptrdiff_t rowStep = sy * static_cast<std::ptrdiff_t>(stride);
+    std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y0) * stride;
+    int err = dx + dy;
+    for (;;) {
+        const auto column = static_cast<unsigned>(x0);
+        row[column / 8] |= static_cast<std::uint8_t>(1u << (column % 8));
+        if (x0 == x1 && y0 == y1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x0 += sx;
+        if (e2 <= dx) err += dx, y0 += sy, row += rowStep;
+    }
+}
+
 const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& g, int phase) {
     using namespace platform::fonts;
     const int size = std::clamp(state.size, 0, 10);
@@ -438,13 +457,10 @@ const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& 
     shape.first = static_cast<std::uint32_t>(glyphBits.size());
     glyphBits.resize(glyphBits.size() + static_cast<std::size_t>(shape.stride * rows));
     std::uint8_t* bits = glyphBits.data() + shape.first;
-    auto set = [&shape, bits](int x, int y) {
-        const int column = x - shape.left;
-        bits[(y - shape.top) * shape.stride + column / 8] |= static_cast<std::uint8_t>(1u << (column % 8));
-    };
+    for (Point& point : points) point.x -= shape.left, point.y -= shape.top;
     for (std::size_t k = 0; k < points.size(); ++k) {
-        if (points[k].joined) LinePixels(points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, 0xFFFF, 1, set);
-        else set(points[k].x, points[k].y);
+        if (points[k].joined) SetLineBits(bits, shape.stride, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+        else SetLineBits(bits, shape.stride, points[k].x, points[k].y, points[k].x, points[k].y);
     }
     return shape;
 }
