@@ -22,6 +22,7 @@
 #endif
 
 #include "platform/fonts.h"
+#include "platform/glyph_shapes.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 
@@ -40,16 +41,9 @@ constexpr char triplexImage[] = "Triplex stroked font";
 
 inline constexpr int grError = -11, grFontNotFound = -8, grInvalidMode = -10, grInvalidFontNum = -14;
 
-// Triplex scale per size, in thousandths of a font unit per pixel: x, then y
-// a little smaller for the tall pixels of the 640 x 350 screen. Sizes 1 to 5
-// are chosen so that every text of the game fits where it is drawn.
-struct StrokeScale {
-    int x, y;
-};
-constexpr StrokeScale triplexScales[11] = {
-    {900, 800},                                                       // 0: as size 4
-    {500, 440},  {600, 530},  {720, 640},  {900, 800},  {1400, 1240},  // 1..5
-    {1700, 1500}, {2000, 1760}, {2300, 2030}, {2600, 2290}, {2900, 2550}};
+using platform::glyphs::FloorDiv;
+using platform::glyphs::StrokeScale;
+using platform::glyphs::TriplexScales;
 
 // Fill patterns 0..11, 8 x 8, most significant bit leftmost; clear bits are
 // painted in colour 0.
@@ -100,12 +94,6 @@ std::string Fields(std::initializer_list<int> values) {
     std::string s;
     for (int v : values) s += ' ' + std::to_string(v);
     return s;
-}
-
-int FloorDiv(long long a, long long b) {
-    long long q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return static_cast<int>(q);
 }
 
 inline void Plot(int x, int y, int colour) {
@@ -242,7 +230,7 @@ int StrokeAdvance(unsigned char c) {
     return g->right - g->left;
 }
 
-StrokeScale CurrentStrokeScale() { return triplexScales[std::clamp(state.size, 0, 10)]; }
+StrokeScale CurrentStrokeScale() { return TriplexScales[std::clamp(state.size, 0, 10)]; }
 
 int BitmapScale() { return std::clamp(state.size, 1, 10); }
 
@@ -365,8 +353,9 @@ constexpr std::size_t TextCacheLimit = 4096, LongestCachedText = 200;
 // shapes take a few kilobytes, and memory first touched is dear.
 struct GlyphShape {
     int left = 0, top = 0, right = -1, bottom = -1;
-    std::uint32_t first = 0;   // in glyphBits
-    int stride = 0;            // bytes a row
+    int stride = 0;                        // bytes a row
+    const std::uint8_t* built = nullptr;   // its rows, built into the program, or
+    std::uint32_t first = 0;               // where they start in glyphBits
 };
 std::unordered_map<std::uint32_t, GlyphShape> glyphShapes;
 std::vector<std::uint8_t> glyphBits;
@@ -401,74 +390,36 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 
 const CachedEntry* LookUp(const std::string& key, std::string_view text);
 
-// A solid line one pixel thick, each pixel as LinePixels walks it, set in
-// rows of bits (stride bytes a row, the lowest bit the leftmost pixel) with
-// (0, 0) at the first; the ends are not negative.
-void SetLineBits(std::uint8_t* bits, int stride, int x0, int y0, int x1, int y1) {
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    const std::ptrdiff_t rowStep = sy * static_cast<std::ptrdiff_t>(stride);
-    std::uint8_t* row = bits + static_cast<std::ptrdiff_t>(y0) * stride;
-    int err = dx + dy;
-    for (;;) {
-        const auto column = static_cast<unsigned>(x0);
-        row[column / 8] |= static_cast<std::uint8_t>(1u << (column % 8));
-        if (x0 == x1 && y0 == y1) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) err += dy, x0 += sx;
-        if (e2 <= dx) err += dx, y0 += sy, row += rowStep;
-    }
-}
-
-const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& g, int phase) {
-    using namespace platform::fonts;
+GlyphShape ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& g, int phase) {
+    using namespace platform::glyphs;
     const int size = std::clamp(state.size, 0, 10);
+    // The sizes the game draws with, centred: built into the program. (The
+    // phase is a multiple of the size's step: a whole number of font units
+    // times its x scale, less whole pixels.)
+    if (size >= 1 && size <= BuiltSizes && state.vertical == CenterText) {
+        const BuiltShape& built = BuiltShapes[BuiltIndex(size, c, phase)];
+        GlyphShape shape{built.left, built.top, built.right, built.bottom};
+        shape.stride = (built.right - built.left + 8) / 8;
+        shape.built = BuiltShapeBits + built.first;
+        return shape;
+    }
     const std::uint32_t key = c | static_cast<std::uint32_t>(size) << 8 |
                               static_cast<std::uint32_t>(state.vertical) << 12 | static_cast<std::uint32_t>(phase) << 14;
     auto [found, fresh] = glyphShapes.try_emplace(key);
     GlyphShape& shape = found->second;
     if (!fresh) return shape;
-    const StrokeScale scale = triplexScales[size];
-    const int anchorTwice = StrokeAnchorTwice();
-    // The points first: every point is inked, and a line inks nothing
-    // beyond its ends, so they give the bounds.
-    struct Point {
-        int x, y;
-        bool joined;   // a line from the point before
-    };
-    static std::vector<Point> points;
-    points.clear();
-    const BoundsCanvas bounds{shape.left, shape.top, shape.right, shape.bottom};
-    bool penDown = false;
-    for (int i = g.first; i < g.first + g.count; ++i) {
-        if (TriplexPoints[i][0] == TriplexPenUp) {
-            penDown = false;
-            continue;
-        }
-        const int nx = FloorDiv(phase + static_cast<long long>(TriplexPoints[i][0] - g.left) * scale.x + 500, 1000);
-        const int ny = FloorDiv(static_cast<long long>(2 * TriplexPoints[i][1] - anchorTwice) * scale.y + 1000, 2000);
-        points.push_back({nx, ny, penDown});
-        bounds.Plot(nx, ny);
-        penDown = true;
-    }
-    if (points.empty()) return shape;   // a blank: no pixels, no bounds
-    const int columns = shape.right - shape.left + 1, rows = shape.bottom - shape.top + 1;
-    shape.stride = (columns + 7) / 8;
-    shape.first = static_cast<std::uint32_t>(glyphBits.size());
-    glyphBits.resize(glyphBits.size() + static_cast<std::size_t>(shape.stride * rows));
-    std::uint8_t* bits = glyphBits.data() + shape.first;
-    for (Point& point : points) point.x -= shape.left, point.y -= shape.top;
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        if (points[k].joined) SetLineBits(bits, shape.stride, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
-        else SetLineBits(bits, shape.stride, points[k].x, points[k].y, points[k].x, points[k].y);
-    }
+    const auto first = static_cast<std::uint32_t>(glyphBits.size());
+    const Shape drawn = Rasterise(g, TriplexScales[size], StrokeAnchorTwice(), phase, glyphBits);
+    shape.left = drawn.left, shape.top = drawn.top, shape.right = drawn.right, shape.bottom = drawn.bottom;
+    shape.stride = drawn.Stride();
+    shape.first = first;
     return shape;
 }
 
 // The glyphs of a stroked text drawn at (0, 0), each with how far right its
 // shape is moved; and the bounds of them all.
 struct PlacedGlyph {
-    const GlyphShape* shape;
+    GlyphShape shape;
     int shift;   // to the right
 };
 void PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPixels& bounds) {
@@ -479,10 +430,10 @@ void PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPi
         if (const platform::fonts::TriplexGlyph* g = StrokeGlyphOf(c)) {
             const long long scaled = pen * scaleX;
             const int q = FloorDiv(scaled, 1000);
-            const GlyphShape& shape = ShapeOf(c, *g, static_cast<int>(scaled - 1000LL * q));
+            const GlyphShape shape = ShapeOf(c, *g, static_cast<int>(scaled - 1000LL * q));
             if (shape.right >= shape.left) {
                 const int moved = left + q;
-                placed.push_back({&shape, moved});
+                placed.push_back({shape, moved});
                 BoundsCanvas{bounds.left, bounds.top, bounds.right, bounds.bottom}.Fill(
                     shape.left + moved, shape.top, shape.right + moved, shape.bottom);
             }
@@ -535,10 +486,10 @@ const CachedEntry* LookUp(const std::string& key, std::string_view text) {
     grid.assign(static_cast<std::size_t>(wordsPerRow * rows) + 1, 0);
     if (glyphs) {
         for (const PlacedGlyph& glyph : placed) {
-            const GlyphShape& shape = *glyph.shape;
+            const GlyphShape& shape = glyph.shape;
             const long long column = shape.left + glyph.shift - entry.left;
             std::uint64_t* row = grid.data() + (shape.top - entry.top) * wordsPerRow;
-            const std::uint8_t* bits = &glyphBits[shape.first];
+            const std::uint8_t* bits = shape.built ? shape.built : &glyphBits[shape.first];
             for (int r = shape.top; r <= shape.bottom; ++r, row += wordsPerRow, bits += shape.stride)
                 for (int b = 0; b < shape.stride; ++b) {
                     if (bits[b] == 0) continue;
