@@ -999,10 +999,11 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
                 if (r < height) CopyBytes(&page[y + r][x], kept->Pixels(r), static_cast<std::size_t>(width));
             }
     }
+    std::uint8_t* const scratch = kept ? nullptr : ScratchRow(strip);
     for (int r = 0; !onlyDrawnRows && r < height; ++r, in += 4 * strip) {
         const int dy = y + r;
         if (dy < 0 || dy >= Height) continue;
-        std::uint8_t* row = ScratchRow(strip);
+        std::uint8_t* row = scratch;
         if (kept) {
             row = kept->Pixels(r);
             if (!asKept && (!kept->known[r] || std::memcmp(kept->Planes(r), in, 4 * strip) != 0)) {
