@@ -22,6 +22,7 @@
 #endif
 
 #include "platform/fonts.h"
+#include "platform/glyph_shapes.h"
 #include "platform/host.h"
 #include "platform/surface.h"
 
@@ -40,16 +41,9 @@ constexpr char triplexImage[] = "Triplex stroked font";
 
 inline constexpr int grError = -11, grFontNotFound = -8, grInvalidMode = -10, grInvalidFontNum = -14;
 
-// Triplex scale per size, in thousandths of a font unit per pixel: x, then y
-// a little smaller for the tall pixels of the 640 x 350 screen. Sizes 1 to 5
-// are chosen so that every text of the game fits where it is drawn.
-struct StrokeScale {
-    int x, y;
-};
-constexpr StrokeScale triplexScales[11] = {
-    {900, 800},                                                       // 0: as size 4
-    {500, 440},  {600, 530},  {720, 640},  {900, 800},  {1400, 1240},  // 1..5
-    {1700, 1500}, {2000, 1760}, {2300, 2030}, {2600, 2290}, {2900, 2550}};
+using platform::glyphs::FloorDiv;
+using platform::glyphs::StrokeScale;
+using platform::glyphs::TriplexScales;
 
 // Fill patterns 0..11, 8 x 8, most significant bit leftmost; clear bits are
 // painted in colour 0.
@@ -100,12 +94,6 @@ std::string Fields(std::initializer_list<int> values) {
     std::string s;
     for (int v : values) s += ' ' + std::to_string(v);
     return s;
-}
-
-int FloorDiv(long long a, long long b) {
-    long long q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return static_cast<int>(q);
 }
 
 inline void Plot(int x, int y, int colour) {
@@ -242,7 +230,7 @@ int StrokeAdvance(unsigned char c) {
     return g->right - g->left;
 }
 
-StrokeScale CurrentStrokeScale() { return triplexScales[std::clamp(state.size, 0, 10)]; }
+StrokeScale CurrentStrokeScale() { return TriplexScales[std::clamp(state.size, 0, 10)]; }
 
 int BitmapScale() { return std::clamp(state.size, 1, 10); }
 
@@ -365,8 +353,9 @@ constexpr std::size_t TextCacheLimit = 4096, LongestCachedText = 200;
 // shapes take a few kilobytes, and memory first touched is dear.
 struct GlyphShape {
     int left = 0, top = 0, right = -1, bottom = -1;
-    std::uint32_t first = 0;   // in glyphBits
-    int stride = 0;            // bytes a row
+    int stride = 0;                        // bytes a row
+    const std::uint8_t* built = nullptr;   // its rows, built into the program, or
+    std::uint32_t first = 0;               // where they start in glyphBits
 };
 std::unordered_map<std::uint32_t, GlyphShape> glyphShapes;
 std::vector<std::uint8_t> glyphBits;
@@ -401,58 +390,36 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 
 const CachedEntry* LookUp(const std::string& key, std::string_view text);
 
-const GlyphShape& ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& g, int phase) {
-    using namespace platform::fonts;
+GlyphShape ShapeOf(unsigned char c, const platform::fonts::TriplexGlyph& g, int phase) {
+    using namespace platform::glyphs;
     const int size = std::clamp(state.size, 0, 10);
+    // The sizes the game draws with, centred: built into the program. (The
+    // phase is a multiple of the size's step: a whole number of font units
+    // times its x scale, less whole pixels.)
+    if (size >= 1 && size <= BuiltSizes && state.vertical == CenterText) {
+        const BuiltShape& built = BuiltShapes[BuiltIndex(size, c, phase)];
+        GlyphShape shape{built.left, built.top, built.right, built.bottom};
+        shape.stride = (built.right - built.left + 8) / 8;
+        shape.built = BuiltShapeBits + built.first;
+        return shape;
+    }
     const std::uint32_t key = c | static_cast<std::uint32_t>(size) << 8 |
                               static_cast<std::uint32_t>(state.vertical) << 12 | static_cast<std::uint32_t>(phase) << 14;
     auto [found, fresh] = glyphShapes.try_emplace(key);
     GlyphShape& shape = found->second;
     if (!fresh) return shape;
-    const StrokeScale scale = triplexScales[size];
-    const int anchorTwice = StrokeAnchorTwice();
-    // The points first: every point is inked, and a line inks nothing
-    // beyond its ends, so they give the bounds.
-    struct Point {
-        int x, y;
-        bool joined;   // a line from the point before
-    };
-    static std::vector<Point> points;
-    points.clear();
-    const BoundsCanvas bounds{shape.left, shape.top, shape.right, shape.bottom};
-    bool penDown = false;
-    for (int i = g.first; i < g.first + g.count; ++i) {
-        if (TriplexPoints[i][0] == TriplexPenUp) {
-            penDown = false;
-            continue;
-        }
-        const int nx = FloorDiv(phase + static_cast<long long>(TriplexPoints[i][0] - g.left) * scale.x + 500, 1000);
-        const int ny = FloorDiv(static_cast<long long>(2 * TriplexPoints[i][1] - anchorTwice) * scale.y + 1000, 2000);
-        points.push_back({nx, ny, penDown});
-        bounds.Plot(nx, ny);
-        penDown = true;
-    }
-    if (points.empty()) return shape;   // a blank: no pixels, no bounds
-    const int columns = shape.right - shape.left + 1, rows = shape.bottom - shape.top + 1;
-    shape.stride = (columns + 7) / 8;
-    shape.first = static_cast<std::uint32_t>(glyphBits.size());
-    glyphBits.resize(glyphBits.size() + static_cast<std::size_t>(shape.stride * rows));
-    std::uint8_t* bits = glyphBits.data() + shape.first;
-    auto set = [&shape, bits](int x, int y) {
-        const int column = x - shape.left;
-        bits[(y - shape.top) * shape.stride + column / 8] |= static_cast<std::uint8_t>(1u << (column % 8));
-    };
-    for (std::size_t k = 0; k < points.size(); ++k) {
-        if (points[k].joined) LinePixels(points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, 0xFFFF, 1, set);
-        else set(points[k].x, points[k].y);
-    }
+    const auto first = static_cast<std::uint32_t>(glyphBits.size());
+    const Shape drawn = Rasterise(g, TriplexScales[size], StrokeAnchorTwice(), phase, glyphBits);
+    shape.left = drawn.left, shape.top = drawn.top, shape.right = drawn.right, shape.bottom = drawn.bottom;
+    shape.stride = drawn.Stride();
+    shape.first = first;
     return shape;
 }
 
 // The glyphs of a stroked text drawn at (0, 0), each with how far right its
 // shape is moved; and the bounds of them all.
 struct PlacedGlyph {
-    const GlyphShape* shape;
+    GlyphShape shape;
     int shift;   // to the right
 };
 void PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPixels& bounds) {
@@ -463,10 +430,10 @@ void PlaceGlyphs(std::string_view text, std::vector<PlacedGlyph>& placed, TextPi
         if (const platform::fonts::TriplexGlyph* g = StrokeGlyphOf(c)) {
             const long long scaled = pen * scaleX;
             const int q = FloorDiv(scaled, 1000);
-            const GlyphShape& shape = ShapeOf(c, *g, static_cast<int>(scaled - 1000LL * q));
+            const GlyphShape shape = ShapeOf(c, *g, static_cast<int>(scaled - 1000LL * q));
             if (shape.right >= shape.left) {
                 const int moved = left + q;
-                placed.push_back({&shape, moved});
+                placed.push_back({shape, moved});
                 BoundsCanvas{bounds.left, bounds.top, bounds.right, bounds.bottom}.Fill(
                     shape.left + moved, shape.top, shape.right + moved, shape.bottom);
             }
@@ -519,10 +486,10 @@ const CachedEntry* LookUp(const std::string& key, std::string_view text) {
     grid.assign(static_cast<std::size_t>(wordsPerRow * rows) + 1, 0);
     if (glyphs) {
         for (const PlacedGlyph& glyph : placed) {
-            const GlyphShape& shape = *glyph.shape;
+            const GlyphShape& shape = glyph.shape;
             const long long column = shape.left + glyph.shift - entry.left;
             std::uint64_t* row = grid.data() + (shape.top - entry.top) * wordsPerRow;
-            const std::uint8_t* bits = &glyphBits[shape.first];
+            const std::uint8_t* bits = shape.built ? shape.built : &glyphBits[shape.first];
             for (int r = shape.top; r <= shape.bottom; ++r, row += wordsPerRow, bits += shape.stride)
                 for (int b = 0; b < shape.stride; ++b) {
                     if (bits[b] == 0) continue;
@@ -1032,10 +999,11 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
                 if (r < height) CopyBytes(&page[y + r][x], kept->Pixels(r), static_cast<std::size_t>(width));
             }
     }
+    std::uint8_t* const scratch = kept ? nullptr : ScratchRow(strip);
     for (int r = 0; !onlyDrawnRows && r < height; ++r, in += 4 * strip) {
         const int dy = y + r;
         if (dy < 0 || dy >= Height) continue;
-        std::uint8_t* row = ScratchRow(strip);
+        std::uint8_t* row = scratch;
         if (kept) {
             row = kept->Pixels(r);
             if (!asKept && (!kept->known[r] || std::memcmp(kept->Planes(r), in, 4 * strip) != 0)) {
@@ -1062,22 +1030,34 @@ void PutImage(int x, int y, std::span<const std::uint8_t> buffer, int mode) {
 
 // --- Saved images -----------------------------------------------------------
 
+// The rows are kept as pixels, what putting them back takes; the image's
+// own format is made from them only when it is asked for (Bytes), which a
+// game rarely does: the board picture saved every move is never converted,
+// and its pixels are the only memory it takes.
 struct SavedImage::Rows {
     int width = 0, height = 0;
     std::size_t strip = 0;
-    std::vector<std::uint8_t> pixels;   // rows of strip * 8 pixels
-    std::vector<std::uint8_t> image;    // the same rows as GetImage writes them
+    std::vector<std::uint8_t> pixels;   // rows of strip * 8 pixels, the last few 0
     std::uint64_t serial = 0;           // which rows these are, for the watch
+    // The same rows as GetImage writes them, once asked for and until the
+    // pixels change.
+    mutable std::vector<std::uint8_t> image;
+    mutable bool imageKnown = false;
 
     Rows(int w, int h) : width(w), height(h), strip(StripBytes(w)) {
         pixels.assign(static_cast<std::size_t>(height) * strip * 8, 0);
-        image.assign(ImageBytes(width, height), 0);
-        image[0] = static_cast<std::uint8_t>(width - 1), image[1] = static_cast<std::uint8_t>((width - 1) >> 8);
-        image[2] = static_cast<std::uint8_t>(height - 1), image[3] = static_cast<std::uint8_t>((height - 1) >> 8);
     }
     std::uint8_t* Pixels(int r) { return &pixels[static_cast<std::size_t>(r) * strip * 8]; }
     const std::uint8_t* Pixels(int r) const { return &pixels[static_cast<std::size_t>(r) * strip * 8]; }
-    std::uint8_t* Planes(int r) { return &image[4 + static_cast<std::size_t>(r) * strip * 4]; }
+    std::span<const std::uint8_t> Image() const {
+        if (imageKnown) return image;
+        image.assign(ImageBytes(width, height), 0);
+        image[0] = static_cast<std::uint8_t>(width - 1), image[1] = static_cast<std::uint8_t>((width - 1) >> 8);
+        image[2] = static_cast<std::uint8_t>(height - 1), image[3] = static_cast<std::uint8_t>((height - 1) >> 8);
+        for (int r = 0; r < height; ++r) EncodeRow(Pixels(r), &image[4 + static_cast<std::size_t>(r) * strip * 4], strip);
+        imageKnown = true;
+        return image;
+    }
 };
 
 namespace {
@@ -1124,13 +1104,15 @@ SavedImage::SavedImage(std::span<const std::uint8_t> image) {
     if (image.size() < ImageBytes(width, height)) return;
     rows_ = std::make_shared<Rows>(width, height);
     rows_->serial = ++imageSerials;
-    std::copy_n(image.begin(), rows_->image.size(), rows_->image.begin());
-    for (int r = 0; r < height; ++r) DecodeRow(rows_->Planes(r), rows_->Pixels(r), rows_->strip);
+    // Every bit of the bytes, the padding of the rows too, is a pixel's:
+    // made again from the pixels, they are the same.
+    for (int r = 0; r < height; ++r)
+        DecodeRow(&image[4 + static_cast<std::size_t>(r) * rows_->strip * 4], rows_->Pixels(r), rows_->strip);
 }
 
 std::span<const std::uint8_t> SavedImage::Bytes() const {
     if (!rows_) return {};
-    return rows_->image;
+    return rows_->Image();
 }
 
 void GetImage(int x1, int y1, int x2, int y2, SavedImage& image) {
@@ -1157,7 +1139,12 @@ void GetImage(int x1, int y1, int x2, int y2, SavedImage& image) {
     }
     auto& page = ActivePageIn(x1, y1, x2, y2);
     auto read = [&](int r) {
-        ReadRow(&page[y1 + r][x1], width, rows->strip, rows->Pixels(r), rows->Planes(r), false);
+        const std::uint8_t* source = &page[y1 + r][x1];
+        std::uint8_t* pixels = rows->Pixels(r);
+        if (std::memcmp(pixels, source, static_cast<std::size_t>(width)) == 0) return;
+        CopyBytes(pixels, source, static_cast<std::size_t>(width));
+        FillBytes(pixels + width, 0, rows->strip * 8 - static_cast<std::size_t>(width));
+        rows->imageKnown = false;
     };
     if (const platform::surface::RowBits* drawn = DrawnSince(*rows, x1, y1)) ForEachRow(*drawn, height, read);
     else

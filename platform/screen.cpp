@@ -69,10 +69,12 @@ constexpr std::size_t MostWaitingBars = 16, MostWaitingTexts = 32, MostGroups = 
 struct Waiting {
     int page = 0;
     std::size_t bars = 0, texts = 0;
-    SolidBar bar[MostWaitingBars];   // the first holds the others
-    WaitingText text[MostWaitingTexts];
-    SolidBar bounds;                 // of all of it
-    bool painting = false;           // marked to be painted
+    // All of it zero to start with, so that the slots below are zero in the
+    // program's statics rather than set at start-up, page by page.
+    SolidBar bar[MostWaitingBars] = {};   // the first holds the others
+    WaitingText text[MostWaitingTexts] = {};
+    SolidBar bounds = {};                 // of all of it
+    bool painting = false;                // marked to be painted
 
     void Bound() {
         bounds = bars > 0 ? bar[0] : text[0].box;

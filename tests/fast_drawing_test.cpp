@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/fonts.h"
+#include "platform/glyph_shapes.h"
 #include "platform/graphics.h"
 #include "platform/host.h"
 #include "platform/surface.h"
@@ -110,6 +111,27 @@ TEST(TextCache, CachedTextsHaveExactlyTheDrawnPixels) {
                                                                     [](std::uint8_t pixel) { return pixel != 0; }));
                 }
     EXPECT_GT(inked, 0u);
+}
+
+// Every shape built into the program is found where the program looks for
+// it, and is the one its rasterising code makes now (the text cache's test
+// above compares them with texts drawn stroke by stroke, at the phases its
+// texts put them at).
+TEST(TextCache, BuiltGlyphShapesAreTheRasterisedOnes) {
+    using namespace platform::glyphs;
+    for (int size = 1; size <= BuiltSizes; ++size)
+        for (int c = 0; c < 256; ++c)
+            for (int phase = 0; phase < 1000; phase += PhaseStep(size)) {
+                std::vector<std::uint8_t> bits;
+                const Shape shape =
+                    Rasterise(platform::fonts::TriplexGlyphs[c], TriplexScales[size], BuiltAnchorTwice, phase, bits);
+                const BuiltShape& built = BuiltShapes[BuiltIndex(size, c, phase)];
+                ASSERT_EQ((std::vector<int>{built.left, built.top, built.right, built.bottom}),
+                          (std::vector<int>{shape.left, shape.top, shape.right, shape.bottom}))
+                    << "size " << size << " character " << c << " phase " << phase;
+                ASSERT_TRUE(std::equal(bits.begin(), bits.end(), BuiltShapeBits + built.first))
+                    << "size " << size << " character " << c << " phase " << phase;
+            }
 }
 
 // --- Images ----------------------------------------------------------------
@@ -269,7 +291,13 @@ TEST(SavedImages, EveryImageIsTheFormatWorkedOutPixelByPixel) {
             default: {
                 if (saved.empty()) break;
                 auto image = saved[static_cast<std::size_t>(below(static_cast<int>(saved.size())))];
-                if (below(3) == 0) AlterImage(image, below);
+                if (below(3) == 0) {
+                    AlterImage(image, below);
+                    // Its rows' padding bits set too, it reads back as it was given.
+                    const SavedImage copy(image);
+                    const auto bytes = copy.Bytes();
+                    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), image.begin(), image.end())) << "step " << step;
+                }
                 const int mode = below(3) == 0 ? below(5) : CopyPut;
                 const int x = below(4) == 0 ? below(700) - 30 : 0, y = below(4) == 0 ? below(400) - 30 : 0;
                 PageCopy expected = PageBytes(page);

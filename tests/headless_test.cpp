@@ -97,6 +97,27 @@ TEST(KeyScript, ReadInSlicesAsWhole) {
     }
 }
 
+// A check counts the keys a read would give, across the runs of plain keys
+// and {Enter}s it passes over in one go, whatever ends them.
+TEST(KeyScript, ACheckCountsTheKeysOfARead) {
+    const std::string run(37, 'y');
+    const std::string scripts[] = {
+        run,
+        run + "{Enter}" + run + "{Enter}",
+        "{Enter}{Enter}a{Enter}\n" + run + "\r\n{Enter}",
+        run + "{{" + run + "}{Esc}{Enter}{ahead}{Enter}" + run,
+        run + "{# a remark}{Enter}{Tab}r{Enter}{F2}" + run + "\xC3\xA9" + run,
+        "{Enter" "}{Enter}~ }" + std::string(16, '{') + std::string(16, '{') + run,
+    };
+    for (const std::string& script : scripts) {
+        std::vector<ScriptKey> keys;
+        ASSERT_EQ(ParseKeyScript(script, keys), "") << script;
+        std::size_t counted = 0;
+        EXPECT_EQ(KeyScriptReader(script).Check(&counted), "") << script;
+        EXPECT_EQ(counted, keys.size()) << script;
+    }
+}
+
 // The keys a headless run presses, from a checked script's text or from its
 // keys parsed beforehand, over more keys than one slice of the text holds.
 TEST(KeyScript, AFeedFromTheTextPressesTheParsedKeys) {

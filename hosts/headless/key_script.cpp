@@ -14,6 +14,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/cp437.h"
 
 namespace platform::headless {
@@ -36,6 +40,7 @@ constexpr NamedKey NamedKeys[] = {
     {"Home", 0, 71},    {"End", 0, 79},     {"PgUp", 0, 73},     {"PgDn", 0, 81},
     {"Ins", 0, 82},     {"Del", 0, 83},
 };
+static_assert(NamedKeys[0].name == "Enter", "the key a script names most often is looked at first");
 
 // {Ctrl-A} .. {Ctrl-Z}: the control codes 1..26 that a window game's journal
 // may hold (Ctrl-J is 10, which as a character would be a line end).
@@ -77,6 +82,38 @@ KeyScriptReader::KeyScriptReader(std::string_view text) : text_(text) {
 namespace {
 
 bool Plain(char c) { return c >= ' ' && c <= '~' && c != '{'; }
+
+// The end of the run of plain characters from `from` on.
+std::size_t PlainRunEnd(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen at a time: as signed bytes, plain is above 31 and below 127
+    // (the bytes of UTF-8 sequences are negative), and not '{'.
+    const __m128i below = _mm_set1_epi8(' ' - 1), above = _mm_set1_epi8(0x7F), brace = _mm_set1_epi8('{');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i plain =
+            _mm_andnot_si128(_mm_cmpeq_epi8(v, brace), _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+        if (mask != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~mask));
+    }
+#endif
+    while (i < text.size() && Plain(text[i])) ++i;
+    return i;
+}
+
+// The end of the run of plain characters and {Enter}s from `from` on, what
+// a script is mostly made of, adding the keys in it to `count`.
+std::size_t SkimCommonKeys(std::string_view text, std::size_t from, std::size_t& count) {
+    constexpr std::string_view enter = "{Enter}";
+    for (std::size_t i = from;;) {
+        const std::size_t end = PlainRunEnd(text, i);
+        count += end - i;
+        if (text.substr(end, enter.size()) != enter) return end;
+        ++count;
+        i = end + enter.size();
+    }
+}
 
 // True when `rest` is the start of a UTF-8 character whose last bytes are
 // missing, as the end of a file cut off while being written may hold.
@@ -121,44 +158,48 @@ std::string KeyScriptReader::Scan(Sink& sink, std::size_t end) {
             if (!ahead_) wholeEnd_ = i;
             continue;
         }
-        ScriptKey key;
-        if (Plain(c)) {   // most of a script: a plain character
-            if constexpr (!Sink::Kept) {
-                // Only checked: a run of them is passed over at once.
-                const std::size_t from = i;
-                while (++i < text.size() && Plain(text[i])) {}
-                sink.count += i - from;
+        if constexpr (!Sink::Kept) {
+            // Only checked: a run of the common keys is passed over at once.
+            const std::size_t from = i;
+            i = SkimCommonKeys(text, i, sink.count);
+            if (i != from) {
                 ahead_ = false;
                 wholeEnd_ = i;
                 continue;
             }
+        }
+        ScriptKey key;
+        if (Plain(c)) {   // most of a script: a plain character
             key.key.ch = c;
             ++i;
         } else if (c == '{' && i + 1 < text.size() && text[i + 1] == '{') {
             key.key.ch = '{';
             i += 2;
         } else if (c == '{') {
-            std::size_t close = text.find('}', i);
-            if (close == std::string_view::npos) {
+            // A name is a few letters: looked along for its end here rather
+            // than with a call to the C library.
+            std::size_t close = i + 1;
+            while (close < text.size() && text[close] != '}') ++close;
+            if (close == text.size()) {
                 error = "'{' without a closing '}'";
                 cutOff = true;
                 break;
             }
             std::string_view name = text.substr(i + 1, close - i - 1);
             i = close + 1;
-            if (name.starts_with('#')) {   // a remark
+            if (name == NamedKeys[0].name) {   // {Enter}: most of a script's named keys
+                key.key = KeyEvent{NamedKeys[0].ch, NamedKeys[0].scan};
+            } else if (name.starts_with('#')) {   // a remark
                 if (!ahead_) wholeEnd_ = i;
                 continue;
-            }
-            if (name == "ahead") {
+            } else if (name == "ahead") {
                 if (ahead_) {
                     error = "{ahead} twice before one key";
                     break;
                 }
                 ahead_ = true;
                 continue;
-            }
-            if (name == "Break") {
+            } else if (name == "Break") {
                 key.isBreak = true;
             } else if (!ParseCtrlLetter(name, key.key.ch)) {
                 const NamedKey* found = nullptr;

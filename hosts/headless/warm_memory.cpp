@@ -24,10 +24,10 @@ extern "C" char _end[];           // their end, from the linker
 namespace platform::headless {
 namespace {
 
-// A whole four-player game's heap, text cache included, reaches about
-// 0.35 MB, and about 0.6 MB with the sound's samples; mapping pages nobody
-// uses costs time too (and again when they are given back at exit).
-constexpr std::size_t HeapReserve = std::size_t{512} << 10, OutputsHeapReserve = std::size_t{1} << 20;
+// A whole game's heap, text cache included, reaches about 0.25 to 0.3 MB,
+// and about 0.6 MB with the sound's samples; mapping pages nobody uses
+// costs time too (and again when they are given back at exit).
+constexpr std::size_t HeapReserve = std::size_t{384} << 10, OutputsHeapReserve = std::size_t{1} << 20;
 
 void Populate(const void* from, const void* to) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));

@@ -52,16 +52,10 @@ set_target_properties(zabro_web PROPERTIES
 # play. The worker's cache is named by a hash of the build's files, so a new
 # build is fetched whole into a cache of its own, never mixed with the old.
 set(ZABRO_WEB_STATIC pad.js pad.css manifest.webmanifest)
-set(ZABRO_ICONGEN ${CMAKE_BINARY_DIR}/host/zabro_icongen)
-add_custom_command(
-  OUTPUT ${ZABRO_ICONGEN}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
-  COMMAND ${ZABRO_HOST_CXX} -std=c++20 -O2 -I${CMAKE_SOURCE_DIR}
-          ${CMAKE_SOURCE_DIR}/tools/icongen/icongen.cpp -lpng -o ${ZABRO_ICONGEN}
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/icongen/icongen.cpp ${CMAKE_SOURCE_DIR}/hosts/window/icon_art.h
-          ${CMAKE_SOURCE_DIR}/hosts/window/png_file.h
-  COMMENT "Building the icon generator for this machine"
-  VERBATIM)
+zabro_host_generator(ZABRO_ICONGEN zabro_icongen "Building the icon generator for this machine"
+  SOURCES ${CMAKE_SOURCE_DIR}/tools/icongen/icongen.cpp
+  DEPENDS ${CMAKE_SOURCE_DIR}/hosts/window/icon_art.h ${CMAKE_SOURCE_DIR}/hosts/window/png_file.h
+  LIBRARIES -lpng)
 set(ZABRO_WEB_ICONS ${CMAKE_BINARY_DIR}/web/icons/192x192/apps/zabro.png
                     ${CMAKE_BINARY_DIR}/web/icons/512x512/apps/zabro.png)
 add_custom_command(
