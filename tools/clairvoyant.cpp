@@ -2,12 +2,27 @@
 // the order of every card to come and how its opponent will answer each of
 // them (the normal level is a function of the position and the cards drawn;
 // the random player's generator is copied), and searches its own choices
-// over that true future. No fair player can know more, so its win rate shows
-// how far above the normal level (or a random player) any player can get.
+// over that true future. No player at the table can know more, so its win
+// rate shows how far above the normal level (or a random player) any player
+// can get.
 //
-//   zabro_clairvoyant [--games N] [--first G] [--opponent normal|random] [--depth D] [--budget NODES]
-//       plays N two-player games (every seat order) and prints one line per
-//       game: "game G won W draws N choices C OWN THEIRS asked A B checked K mismatched M".
+//   zabro_clairvoyant [--games N] [--first G] [--opponent normal|random] [--player PLAYER]
+//                     [--depth D] [--budget NODES] [--samples S] [--foresight F]
+//                     [--defer KIND,...] [--agree | --details]
+//       plays N two-player games (every seat order) of PLAYER against the
+//       opponent and prints one line per game: "game G won W draws N choices
+//       OWN THEIRS asked OWN THEIRS checked K mismatched M kinds KIND N SAME ...".
+//   PLAYER clairvoyant (the default): the player above.
+//   PLAYER hard: the hard level, except the kinds of decision named by
+//       --defer (token, start, back4, seven, ten, exchange, zabro), which are
+//       the clairvoyant's; --agree counts, by kind, the decisions where the
+//       clairvoyant would have chosen alike, --details prints each.
+//   PLAYER sampling: the clairvoyant's search over S futures drawn from the
+//       cards it has not seen (the order of the rest of the pass, new passes
+//       after it; the random player's choices drawn too), the choice best on
+//       average. With --foresight F it is told the F cards after the one in
+//       hand as well; with 0 (the default) it knows no more than a player at
+//       the table, and the normal level's answers.
 //
 // The deck is stacked (forty passes, shuffled from the game number), so the
 // whole game's cards are known before it starts. The search looks DEPTH of
@@ -55,14 +70,15 @@ struct Deck {
         std::mt19937_64 random(seed);
         for (int pass = 0; pass < Passes; ++pass) Append(Shuffled(random));
     }
-    // A future the player cannot tell from the true one: the cards drawn so
-    // far, the rest of this pass in another order, then new passes.
-    Deck(const Deck& real, int index, int passes, std::mt19937_64& random) {
-        const int pass = index / DeckSize;
+    // A future the player cannot tell from the true one: the first `known`
+    // cards (those drawn so far, and as many more as it foresees), the rest
+    // of their pass in another order, then new passes.
+    Deck(const Deck& real, int known, int passes, std::mt19937_64& random) {
+        const int pass = (known - 1) / DeckSize;
         for (int p = 0; p < pass; ++p)
             Append(std::vector<int>(real.order.begin() + p * DeckSize, real.order.begin() + (p + 1) * DeckSize));
         std::vector<int> cards(real.order.begin() + pass * DeckSize, real.order.begin() + (pass + 1) * DeckSize);
-        std::shuffle(cards.begin() + (index - pass * DeckSize) + 1, cards.end(), random);
+        std::shuffle(cards.begin() + (known - pass * DeckSize), cards.end(), random);
         Append(cards);
         for (int p = 0; p < passes; ++p) Append(Shuffled(random));
     }
@@ -284,13 +300,15 @@ int KindOf(int card, const std::vector<Move>& moves) {
 }
 
 struct Config {
-    std::string player = "clairvoyant";   // clairvoyant, hard or fair
+    std::string player = "clairvoyant";   // clairvoyant, hard or sampling
     bool randomOpponent = false;
     int depth = 4;
     long budget = 100000;
     int samples = 16;
+    int foresight = 0;            // sampling: how many cards after the one in hand it knows all the same
     bool defer[KindCount] = {};   // hard: these kinds of decision the clairvoyant's
     bool agree = false;           // hard: the clairvoyant's choice counted beside it
+    bool details = false;         // and each decision printed
 };
 
 struct Tally {
@@ -369,15 +387,30 @@ std::vector<Move> Measured(int cardValue, const Config& config) {
         std::mt19937_64 unused;   // two players: the hard level draws on no chance
         const std::vector<Move> ranked = computer::RankMoves(computer::Level::Hard, cardValue, unused);
         choice = OutcomeOf(outcomes, root.position, me, ranked.front(), slide);
-        if (config.agree && clairvoyant() == choice) ++g.tally.agreed[kind];
+        if (config.agree) {
+            const std::size_t best = clairvoyant();
+            if (best == choice) ++g.tally.agreed[kind];
+            if (config.details) {
+                auto describe = [&](std::size_t k) {
+                    const Move& m = moves[outcomes[k].move];
+                    return std::to_string(static_cast<int>(m.kind)) + ":" + std::to_string(root.position.paths[me][m.token]) +
+                           "+" + std::to_string(m.steps) + (m.kind == MoveKind::Split ? "," + std::to_string(root.position.paths[me][m.token2]) + "+" + std::to_string(m.steps2) : "");
+                };
+                std::printf("decision %s card %d outcomes %zu hard %s seer %s\n", Kinds[kind], cardValue, outcomes.size(),
+                            describe(choice).c_str(), describe(best).c_str());
+            }
+        }
     } else {
-        // Fair: the true past, futures drawn from the cards it cannot see.
+        // Sampling: the true past, futures drawn from the cards it has not seen.
         std::mt19937_64 random(static_cast<std::uint64_t>(g.g) * 1000033 + static_cast<std::uint64_t>(index));
         std::vector<double> sum(outcomes.size(), 0.0);
         for (int k = 0; k < config.samples; ++k) {
-            const Deck sample(g.deck, index, 3, random);
-            Clairvoyant search{sample, me, slide, false, config.depth, config.budget, 0, {}};
-            const std::vector<double> worth = search.Weigh(root, outcomes);
+            const Deck sample(g.deck, index + 1 + config.foresight, 3, random);
+            // The random player's choices are as unknown as the cards.
+            State guessed = root;
+            guessed.random.seed(random());
+            Clairvoyant search{sample, me, slide, config.randomOpponent, config.depth, config.budget, 0, {}};
+            const std::vector<double> worth = search.Weigh(guessed, outcomes);
             for (std::size_t i = 0; i < worth.size(); ++i)
                 sum[i] += std::clamp(worth[i], -1000.0, 1000.0);   // a win seen in one future is not worth a million
         }
@@ -416,8 +449,9 @@ int main(int argc, char** argv) {
     bool bad = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--agree") {
+        if (option == "--agree" || option == "--details") {
             config.agree = true;
+            config.details = config.details || option == "--details";
             continue;
         }
         if (i + 1 >= argc) {
@@ -432,6 +466,7 @@ int main(int argc, char** argv) {
         else if (option == "--depth") config.depth = std::atoi(value.c_str());
         else if (option == "--budget") config.budget = std::atol(value.c_str());
         else if (option == "--samples") config.samples = std::atoi(value.c_str());
+        else if (option == "--foresight") config.foresight = std::atoi(value.c_str());
         else if (option == "--defer") {
             for (int k = 0; k < KindCount; ++k)
                 config.defer[k] = ("," + value + ",").find(std::string(",") + Kinds[k] + ",") != std::string::npos;
@@ -439,10 +474,9 @@ int main(int argc, char** argv) {
     }
     config.randomOpponent = opponent == "random";
     if (bad || games < 1 || config.depth < 1 || config.samples < 1 || (opponent != "normal" && opponent != "random") ||
-        (config.player != "clairvoyant" && config.player != "hard" && config.player != "fair") ||
-        (config.player == "fair" && config.randomOpponent)) {
-        std::fprintf(stderr, "zabro_clairvoyant: --games N --first G --opponent normal|random --player clairvoyant|hard|fair\n"
-                             "  --depth D --budget NODES --samples S --defer KIND,... --agree\n");
+        (config.player != "clairvoyant" && config.player != "hard" && config.player != "sampling")) {
+        std::fprintf(stderr, "zabro_clairvoyant: --games N --first G --opponent normal|random --player clairvoyant|hard|sampling\n"
+                             "  --depth D --budget NODES --samples S --foresight F --defer KIND,... --agree --details\n");
         return 2;
     }
     for (int g = first; g < first + games; ++g) {
