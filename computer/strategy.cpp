@@ -195,6 +195,24 @@ double Evaluate(const Position& position, int player, const CardCounts& cardsLef
     return own - (LeaderShare * best + (1 - LeaderShare) * sum / opponents);
 }
 
+std::vector<Move> RankNormal(std::vector<Move> moves, const Position& now, int me, const CardCounts& left, bool slide) {
+    std::vector<std::pair<double, std::size_t>> scored;
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        scored.emplace_back(-LookAhead(After(now, me, moves[i], slide), me, left, slide, false), i);
+    std::stable_sort(scored.begin(), scored.end());
+    // Between two players the next card after the answer is one's own:
+    // the best few moves are weighed once more with it.
+    if (now.players == 2) {
+        const std::size_t top = std::min<std::size_t>(scored.size(), 4);
+        for (std::size_t k = 0; k < top; ++k)
+            scored[k].first = -LookAhead(After(now, me, moves[scored[k].second], slide), me, left, slide, true);
+        std::stable_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(top));
+    }
+    std::vector<Move> ranked;
+    for (const auto& [score, i] : scored) ranked.push_back(moves[i]);
+    return ranked;
+}
+
 std::vector<Move> RankMoves(Level level, int cardValue, std::mt19937_64& random) {
     std::vector<Move> moves = LegalMoves(cardValue);
     if (moves.size() < 2) return moves;
@@ -215,25 +233,9 @@ std::vector<Move> RankMoves(Level level, int cardValue, std::mt19937_64& random)
         }
         break;
     }
-    case Level::Normal: {
-        const CardCounts left = CardsLeftInPass();
-        std::vector<std::pair<double, std::size_t>> scored;
-        for (std::size_t i = 0; i < moves.size(); ++i)
-            scored.emplace_back(-LookAhead(After(now, me, moves[i], slide), me, left, slide, false), i);
-        std::stable_sort(scored.begin(), scored.end());
-        // Between two players the next card after the answer is one's own:
-        // the best few moves are weighed once more with it.
-        if (now.players == 2) {
-            const std::size_t top = std::min<std::size_t>(scored.size(), 4);
-            for (std::size_t k = 0; k < top; ++k)
-                scored[k].first = -LookAhead(After(now, me, moves[scored[k].second], slide), me, left, slide, true);
-            std::stable_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(top));
-        }
-        std::vector<Move> ranked;
-        for (const auto& [score, i] : scored) ranked.push_back(moves[i]);
-        moves = std::move(ranked);
+    case Level::Normal:
+        moves = RankNormal(std::move(moves), now, me, CardsLeftInPass(), slide);
         break;
-    }
     case Level::Hard:
         moves = PlanMoves(std::move(moves), now, me, cardValue, CardsLeftInPass(), slide, random);
         break;

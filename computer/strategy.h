@@ -27,6 +27,11 @@ double Evaluate(const Position& position, int player, const CardCounts& cardsLef
 // Evaluate after the next player's best answer, over the cards it may draw.
 double LookAhead(const Position& position, int player, const CardCounts& cardsLeft, bool slide, bool deeper);
 
+// The normal level's order of a player's legal moves in a position, with the
+// cards left in the pass as it counts them.
+std::vector<Move> RankNormal(std::vector<Move> moves, const Position& position, int player, const CardCounts& cardsLeft,
+                             bool slide);
+
 // The legal moves ordered best first for the level (random levels shuffle
 // with the given source; never the game's own).
 std::vector<Move> RankMoves(Level level, int cardValue, std::mt19937_64& random);

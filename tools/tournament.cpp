@@ -35,7 +35,8 @@ using computer::Position;
 
 // A player written from the rules alone, one move deep: its own progress
 // less its opponents' (the leader counted twice), less what its tokens stand
-// to lose to the next card from a full deck. It counts no cards.
+// to lose to the next card from a full deck (the chance of being sent back,
+// times the token's progress). It counts no cards.
 namespace greedy {
 
 double Progress(const Position& position, int player) {
@@ -47,26 +48,46 @@ double Progress(const Position& position, int player) {
     return sum;
 }
 
-// The chance that some opponent's next card lands on the square.
+// The cards of a full deck by value.
+constexpr int Share[14] = {0, 5, 4, 4, 4, 4, 0, 4, 4, 0, 4, 4, 4, 4};
+
+// The cards with which opponent q could send a token on the square back to
+// START: landing on it (any forward count, the 7 whole or as a part of a
+// split, four back, the ten's one back, out of START onto its first
+// square), or the ZABRO card while q has a token in START.
+void CardsHitting(const Position& position, int q, int square, bool hits[14]) {
+    const int target = computer::PathOnSquare(q, square);
+    if (target < 2) return;   // q's own diamond square: never landed on
+    for (int t = 1; t <= 4; ++t) {
+        const int from = position.paths[q][t];
+        if (from == PathStart) {
+            if (target == 2) hits[1] = hits[2] = true;
+            hits[13] = true;
+            continue;
+        }
+        if (from > 60) continue;
+        const int ahead = target - from;
+        if (ahead >= 1 && ahead <= 12 && Share[ahead] > 0) hits[ahead] = true;
+        if (ahead >= 1 && ahead <= 6) hits[7] = true;
+        if (ahead == -4) hits[4] = true;
+        if (ahead == -1) hits[10] = true;
+    }
+}
+
+// The chance that the next card, drawn from a full deck, lets some opponent
+// send the token back to START: on its square, or swept away by a slide of
+// another colour whose start an opponent lands on.
 double ChanceHit(const Position& position, int player, int path) {
-    static constexpr int Share[14] = {0, 5, 4, 4, 4, 4, 0, 4, 4, 0, 4, 4, 4, 4};
     const int square = computer::SquareOf(player, path);
     bool hits[14] = {};
     for (int q = 1; q <= position.players; ++q) {
         if (q == player) continue;
-        const int target = computer::PathOnSquare(q, square);
-        if (target < 2) continue;
-        for (int t = 1; t <= 4; ++t) {
-            const int from = position.paths[q][t];
-            if (from == PathStart) {
-                if (target == 2) hits[1] = hits[2] = true;
-                continue;
-            }
-            if (from > 60) continue;
-            const int ahead = target - from;
-            if (ahead >= 1 && ahead <= 12 && Share[ahead] > 0) hits[ahead] = true;
-            if (ahead == -4) hits[4] = true;
-            if (ahead == -1) hits[10] = true;
+        CardsHitting(position, q, square, hits);
+        for (int start = 1; start <= 60; ++start) {
+            const Slide* slide = SlideStartingAt(start);
+            if (slide == nullptr || slide->owner == q || start == square) continue;
+            const int past = (square - start + 60) % 60;
+            if (past >= 1 && past <= slide->steps) CardsHitting(position, q, start, hits);
         }
     }
     double chance = 0;
