@@ -248,10 +248,17 @@ const char* const SaveLua = R"(
 if redis.call('EXISTS', KEYS[1]) == 0 then return 0 end
 redis.call('HSET', KEYS[1], unpack(ARGV))
 return 1)";
-// KEYS: table, log, lease, tables set. ARGV: code.
+// KEYS: table. ARGV: the version the caller read, then the hash's fields and values.
+const char* const SaveIfLua = R"(
+if redis.call('EXISTS', KEYS[1]) == 0 then return 0 end
+if tonumber(redis.call('HGET', KEYS[1], 'version') or '0') ~= tonumber(ARGV[1]) then return 0 end
+redis.call('HSET', KEYS[1], unpack(ARGV, 2))
+redis.call('HINCRBY', KEYS[1], 'version', 1)
+return 1)";
+// KEYS: table, log, lease, tables set, then the other keys of the table. ARGV: code.
 const char* const RemoveLua = R"(
 local was = redis.call('EXISTS', KEYS[1])
-redis.call('DEL', KEYS[1], KEYS[2], KEYS[3])
+redis.call('DEL', KEYS[1], KEYS[2], KEYS[3], unpack(KEYS, 5))
 redis.call('SREM', KEYS[4], ARGV[1])
 return was)";
 // KEYS: log, table. ARGV: the count the caller saw, then four a entry: seat,
@@ -277,7 +284,7 @@ return 0)";
 const char* const ReleaseLua = R"(
 if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end
 return 0)";
-const char* const ScriptText[] = {CreateLua, SaveLua, RemoveLua, AppendLua, RenewLua, ReleaseLua};
+const char* const ScriptText[] = {CreateLua, SaveLua, SaveIfLua, RemoveLua, AppendLua, RenewLua, ReleaseLua};
 
 std::string ReplyText(const redisReply* r) { return std::string(r->str, r->len); }
 
@@ -337,6 +344,7 @@ bool ParseTable(const std::string& code, const redisReply* r, TableRecord& t, st
         seat.computerSeat = f[n + "cseat"] == "1";
         seat.computerHolds = f[n + "chold"] == "1";
     }
+    if (!f["version"].empty()) ok = ok && ToInt(f["version"], t.version);
     ok = ok && t.seats >= 2 && t.seats <= 4;
     if (!ok) error = "table " + code + " in Redis is not a table's record";
     return ok;
@@ -375,6 +383,28 @@ bool ParseEntries(const redisReply* r, std::int64_t first, std::vector<LogEntry>
         entries.push_back(std::move(entry));
     }
     return true;
+}
+
+// A wait stream's entries, as XRANGE or one stream of XREAD gives them.
+std::vector<TableWait> ParseWaits(const redisReply* r) {
+    std::vector<TableWait> waits;
+    for (std::size_t i = 0; r && r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
+        const redisReply* e = r->element[i];
+        if (e->type != REDIS_REPLY_ARRAY || e->elements != 2 || e->element[1]->type != REDIS_REPLY_ARRAY) continue;
+        TableWait wait;
+        wait.id = ReplyText(e->element[0]);
+        const redisReply* fields = e->element[1];
+        for (std::size_t j = 0; j + 1 < fields->elements; j += 2) {
+            const std::string name = ReplyText(fields->element[j]), value = ReplyText(fields->element[j + 1]);
+            if (name == "s") ToInt(value, wait.seat);
+            if (name == "n") ToInt(value, wait.n);
+            if (name == "d") wait.digest = value;
+            if (name == "o") ToInt(value, wait.over);
+            if (name == "t") wait.changed = true;
+        }
+        waits.push_back(std::move(wait));
+    }
+    return waits;
 }
 
 bool ValidCode(const std::string& code) {
@@ -468,6 +498,15 @@ void RedisStore::Save(const TableRecord& table, Then<bool> then) {
     });
 }
 
+void RedisStore::SaveIf(const TableRecord& table, std::int64_t version, Then<bool> then) {
+    if (Refused(table.code, then)) return;
+    std::vector<std::string> a = {Key(table.code, "table"), std::to_string(version)};
+    for (std::string& f : TableFields(table)) a.push_back(std::move(f));
+    Eval(SaveIfScript, std::move(a), 1, [then](std::string error, redisReply* r) {
+        then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
+    });
+}
+
 void RedisStore::Load(const std::string& code, Then<std::optional<TableRecord>> then) {
     if (Refused(code, then)) return;
     commands_->Command({"HGETALL", Key(code, "table")}, [then, code](redisReply* r, const std::string& lost) {
@@ -491,7 +530,10 @@ void RedisStore::List(Then<std::vector<std::string>> then) {
 
 void RedisStore::Remove(const std::string& code, Then<bool> then) {
     if (Refused(code, then)) return;
-    Eval(RemoveScript, {Key(code, "table"), Key(code, "log"), Key(code, "lease"), prefix_ + "tables", code}, 4,
+    Eval(RemoveScript,
+         {Key(code, "table"), Key(code, "log"), Key(code, "lease"), prefix_ + "tables", Key(code, "wait"),
+          Key(code, "here:1"), Key(code, "here:2"), Key(code, "here:3"), Key(code, "here:4"), code},
+         9,
          [then](std::string error, redisReply* r) {
              then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
          });
@@ -553,7 +595,10 @@ void RedisStore::Wait(const std::string& code, std::int64_t from, Then<std::vect
     });
 }
 
-void RedisStore::StopWaiting(const std::string& code) { waiters_.erase(code); }
+void RedisStore::StopWaiting(const std::string& code) {
+    waiters_.erase(code);
+    waitWaiters_.erase(code);
+}
 
 void RedisStore::Interrupt() {
     if (!reading_) return;
@@ -574,7 +619,7 @@ void RedisStore::Interrupt() {
 }
 
 void RedisStore::Pump() {
-    if (reading_ || waiters_.empty()) return;
+    if (reading_ || (waiters_.empty() && waitWaiters_.empty())) return;
     // The timeout only bounds a wait whose CLIENT UNBLOCK went astray.
     std::vector<std::string> command = {"XREAD", "COUNT", "1000", "BLOCK", "10000", "STREAMS"};
     std::vector<std::string> ids;
@@ -585,6 +630,10 @@ void RedisStore::Pump() {
         command.push_back(Key(code, "log"));
         ids.push_back("0-" + std::to_string(from));
         covered.emplace_back(code, from);
+    }
+    for (const auto& [code, waiter] : waitWaiters_) {
+        command.push_back(Key(code, "wait"));
+        ids.push_back(waiter.afterId.empty() ? "0-0" : waiter.afterId);
     }
     command.insert(command.end(), ids.begin(), ids.end());
     reading_ = true;
@@ -606,6 +655,10 @@ void RedisStore::Pump() {
             const redisReply* stream = r->element[i];
             if (stream->type != REDIS_REPLY_ARRAY || stream->elements != 2) continue;
             const std::string key = ReplyText(stream->element[0]);
+            if (key.ends_with("}:wait")) {
+                WaitAnswered(key, stream->element[1]);
+                continue;
+            }
             for (const auto& [code, from] : covered) {
                 if (Key(code, "log") != key) continue;
                 std::vector<LogEntry> entries;
@@ -630,6 +683,111 @@ void RedisStore::Answered(const std::string& code, std::vector<LogEntry>&& entri
         found->second = std::move(waiting);
     for (Waiter& w : answered)
         w.then({"", std::vector<LogEntry>(entries.begin() + (w.from - first), entries.end())});
+}
+
+// The newest entry of a wait stream's answer, to its table's waiter.
+void RedisStore::WaitAnswered(const std::string& key, const redisReply* entries) {
+    const std::size_t open = key.find('{'), close = key.rfind('}');
+    if (open == std::string::npos || close == std::string::npos || close < open) return;
+    const std::string code = key.substr(open + 1, close - open - 1);
+    auto found = waitWaiters_.find(code);
+    std::vector<TableWait> waits = ParseWaits(entries);
+    if (found == waitWaiters_.end() || waits.empty()) return;
+    auto then = std::move(found->second.then);
+    waitWaiters_.erase(found);
+    then({"", std::move(waits)});
+}
+
+void RedisStore::PublishWait(const std::string& code, const TableWait& wait, Then<bool> then) {
+    if (Refused(code, then)) return;
+    // A few kept: a server reading them late still sees each kind's newest.
+    std::vector<std::string> command = {"XADD", Key(code, "wait"), "MAXLEN", "16", "*"};
+    if (wait.changed) {
+        command.insert(command.end(), {"t", "1"});
+    } else if (wait.over >= 0) {
+        command.insert(command.end(), {"o", std::to_string(wait.over), "n", std::to_string(wait.n)});
+    } else {
+        command.insert(command.end(),
+                       {"s", std::to_string(wait.seat), "n", std::to_string(wait.n), "d", wait.digest});
+    }
+    commands_->Command(command, [then](redisReply* r, const std::string& lost) {
+        Answer<bool> answer{lost, false};
+        if (r && !IsError(r, answer.error)) answer.value = r->type == REDIS_REPLY_STRING;
+        then(answer);
+    });
+}
+
+void RedisStore::WaitForWait(const std::string& code, const std::string& afterId,
+                             Then<std::vector<TableWait>> then) {
+    if (Refused(code, then)) return;
+    // What is there already is answered at once.
+    commands_->Command(
+        {"XRANGE", Key(code, "wait"), afterId.empty() ? "-" : "(" + afterId, "+"},
+        [this, code, afterId, then, alive = std::weak_ptr<bool>(alive_)](redisReply* r, const std::string& lost) {
+            if (alive.expired()) return;
+            Answer<std::vector<TableWait>> answer{lost, {}};
+            if (r && IsError(r, answer.error)) r = nullptr;
+            if (!answer.Ok()) return then(std::move(answer));
+            answer.value = ParseWaits(r);
+            if (!answer.value.empty()) return then(std::move(answer));
+            const bool had = waitWaiters_.contains(code);
+            waitWaiters_[code] = {afterId, then};
+            if (!had) Interrupt();
+            Pump();
+        });
+}
+
+void RedisStore::MarkPresent(const std::string& code, int seat, int milliseconds, Then<bool> then) {
+    if (Refused(code, then)) return;
+    commands_->Command({"SET", Key(code, ("here:" + std::to_string(seat)).c_str()), "1", "PX",
+                        std::to_string(milliseconds)},
+                       [then](redisReply* r, const std::string& lost) {
+                           Answer<bool> answer{lost, false};
+                           if (r && !IsError(r, answer.error)) answer.value = true;
+                           then(answer);
+                       });
+}
+
+void RedisStore::Present(const std::string& code, Then<std::array<bool, 5>> then) {
+    if (Refused(code, then)) return;
+    std::vector<std::string> command = {"MGET"};
+    for (int s = 1; s <= 4; ++s) command.push_back(Key(code, ("here:" + std::to_string(s)).c_str()));
+    commands_->Command(command, [then](redisReply* r, const std::string& lost) {
+        Answer<std::array<bool, 5>> answer{lost, {}};
+        if (r && !IsError(r, answer.error) && r->type == REDIS_REPLY_ARRAY)
+            for (std::size_t i = 0; i < r->elements && i < 4; ++i)
+                answer.value[i + 1] = r->element[i]->type == REDIS_REPLY_STRING;
+        then(answer);
+    });
+}
+
+void RedisStore::Announce(const std::string& address, int milliseconds, Then<bool> then) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    // The lapsed go as the living announce themselves.
+    commands_->Command({"ZREMRANGEBYSCORE", prefix_ + "servers", "-inf", "(" + std::to_string(now)},
+                       [](redisReply*, const std::string&) {});
+    commands_->Command({"ZADD", prefix_ + "servers", std::to_string(now + milliseconds), address},
+                       [then](redisReply* r, const std::string& lost) {
+                           Answer<bool> answer{lost, false};
+                           if (r && !IsError(r, answer.error)) answer.value = true;
+                           then(answer);
+                       });
+}
+
+void RedisStore::Servers(Then<std::vector<std::string>> then) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    commands_->Command({"ZRANGEBYSCORE", prefix_ + "servers", std::to_string(now), "+inf"},
+                       [then](redisReply* r, const std::string& lost) {
+                           Answer<std::vector<std::string>> answer{lost, {}};
+                           if (r && !IsError(r, answer.error) && r->type == REDIS_REPLY_ARRAY)
+                               for (std::size_t i = 0; i < r->elements; ++i)
+                                   answer.value.push_back(ReplyText(r->element[i]));
+                           then(std::move(answer));
+                       });
 }
 
 // ---------------------------------------------------------------------------
