@@ -584,6 +584,18 @@ void RedisStore::Read(const std::string& code, std::int64_t from, Then<std::vect
 
 void RedisStore::Wait(const std::string& code, std::int64_t from, Then<std::vector<LogEntry>> then) {
     if (Refused(code, then)) return;
+    // Waiting on from where the XREAD's last answer ended: the next XREAD
+    // answers at once with anything there already, so nothing is read first;
+    // and one asked for while that answer is handed out joins the next XREAD
+    // without stopping another.
+    if (auto seen = seenEnd_.find(code); seen != seenEnd_.end() && seen->second == from) {
+        auto& waits = waiters_[code];
+        const bool covered = std::any_of(waits.begin(), waits.end(), [&](const Waiter& w) { return w.from <= from; });
+        waits.push_back({from, then});
+        if (!covered && !answering_) Interrupt();
+        if (!answering_) Pump();
+        return;
+    }
     Read(code, from, [this, code, from, then, alive = std::weak_ptr<bool>(alive_)](Answer<std::vector<LogEntry>> a) {
         if (alive.expired()) return;
         if (!a.Ok() || !a.value.empty()) return then(std::move(a));
@@ -596,6 +608,8 @@ void RedisStore::Wait(const std::string& code, std::int64_t from, Then<std::vect
 }
 
 void RedisStore::StopWaiting(const std::string& code) {
+    seenEnd_.erase(code);
+    seenWaitId_.erase(code);
     waiters_.erase(code);
     waitWaiters_.erase(code);
 }
@@ -651,6 +665,7 @@ void RedisStore::Pump() {
             });
             return;
         }
+        answering_ = true;
         for (std::size_t i = 0; r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
             const redisReply* stream = r->element[i];
             if (stream->type != REDIS_REPLY_ARRAY || stream->elements != 2) continue;
@@ -667,6 +682,7 @@ void RedisStore::Pump() {
                 Answered(code, std::move(entries), from);
             }
         }
+        answering_ = false;
         Pump();
     });
 }
@@ -675,6 +691,7 @@ void RedisStore::Answered(const std::string& code, std::vector<LogEntry>&& entri
     auto found = waiters_.find(code);
     if (found == waiters_.end() || entries.empty()) return;
     const std::int64_t end = first + static_cast<std::int64_t>(entries.size());
+    seenEnd_[code] = end;
     std::vector<Waiter> answered, waiting;
     for (Waiter& w : found->second) (w.from >= first && w.from < end ? answered : waiting).push_back(std::move(w));
     if (waiting.empty())
@@ -695,6 +712,7 @@ void RedisStore::WaitAnswered(const std::string& key, const redisReply* entries)
     if (found == waitWaiters_.end() || waits.empty()) return;
     auto then = std::move(found->second.then);
     waitWaiters_.erase(found);
+    seenWaitId_[code] = waits.back().id;
     then({"", std::move(waits)});
 }
 
@@ -720,6 +738,14 @@ void RedisStore::PublishWait(const std::string& code, const TableWait& wait, The
 void RedisStore::WaitForWait(const std::string& code, const std::string& afterId,
                              Then<std::vector<TableWait>> then) {
     if (Refused(code, then)) return;
+    // As Wait: from where the last answer ended, the XREAD alone will do.
+    if (auto seen = seenWaitId_.find(code); seen != seenWaitId_.end() && seen->second == afterId && !afterId.empty()) {
+        const bool had = waitWaiters_.contains(code);
+        waitWaiters_[code] = {afterId, then};
+        if (!had && !answering_) Interrupt();
+        if (!answering_) Pump();
+        return;
+    }
     // What is there already is answered at once.
     commands_->Command(
         {"XRANGE", Key(code, "wait"), afterId.empty() ? "-" : "(" + afterId, "+"},

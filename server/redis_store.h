@@ -143,6 +143,10 @@ private:
     };
     std::map<std::string, std::vector<Waiter>> waiters_;
     std::map<std::string, WaitWaiter> waitWaiters_;   // one a table
+    // Where the XREAD's last answer for a table's log and wait stream ended.
+    std::map<std::string, std::int64_t> seenEnd_;
+    std::map<std::string, std::string> seenWaitId_;
+    bool answering_ = false;   // an XREAD's answer is being handed out
     bool reading_ = false;        // an XREAD is out
     bool readIsStale_ = false;    // ...for waits that have changed since
     long long watcherId_ = -1;    // the waiting connection's CLIENT ID

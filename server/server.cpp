@@ -1075,6 +1075,7 @@ void Room::AppendNext() {
         if (stored) self->Apply(count, item.entries, !item.fromReplica);
         // What the log got meanwhile, from other servers.
         for (auto& [from, read] : std::exchange(self->stash_, {})) self->Apply(from, read, true);
+        self->Follow();
         if (stored) return self->AppendNext();
         if (!item.from.expired() || item.awaited >= 0) {
             // A person's key: refused, and their wait goes on; they may send it again.
@@ -1166,10 +1167,12 @@ void Room::Follow() {
         self->following_ = false;
         if (self->dropped_) return;
         if (!a.Ok()) return self->Later(200, [self] { self->Follow(); });
-        if (self->appending_)
+        // While an append is out, what was read waits for its answer, and so does the next wait.
+        if (self->appending_) {
             self->stash_.emplace_back(from, std::move(a.value));
-        else
-            self->Apply(from, a.value, true);
+            return;
+        }
+        self->Apply(from, a.value, true);
         self->Follow();
     });
 }
