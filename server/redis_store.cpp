@@ -763,6 +763,11 @@ void RedisStore::WaitForWait(const std::string& code, const std::string& afterId
         });
 }
 
+void RedisStore::StopWaitingForWait(const std::string& code) {
+    waitWaiters_.erase(code);
+    seenWaitId_.erase(code);
+}
+
 void RedisStore::MarkPresent(const std::string& code, int seat, int milliseconds, Then<bool> then) {
     if (Refused(code, then)) return;
     commands_->Command({"SET", Key(code, ("here:" + std::to_string(seat)).c_str()), "1", "PX",

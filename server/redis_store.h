@@ -98,6 +98,7 @@ public:
     void PublishWait(const std::string& code, const TableWait& wait, Then<bool> then);
     // Answers with every entry after afterId, oldest first, once there is one.
     void WaitForWait(const std::string& code, const std::string& afterId, Then<std::vector<TableWait>> then);
+    void StopWaitingForWait(const std::string& code);
     // Saves the table only if its version is `version`, then counts it up:
     // false when another server saved it meanwhile.
     void SaveIf(const TableRecord& table, std::int64_t version, Then<bool> then);

@@ -321,8 +321,10 @@ private:
     std::deque<Queued> queue_;
     bool appending_ = false;
     std::vector<std::pair<std::int64_t, std::vector<LogEntry>>> stash_;   // read while appending
-    bool following_ = false;
+    bool following_ = false, followingWaits_ = false;
+    std::int64_t readTo_ = 0;   // the log read so far, applied or waiting in stash_
     bool dropped_ = false;
+    int ticks_ = 0;
     std::string lastWaitId_;
     std::optional<std::pair<int, std::int64_t>> overAt_;   // the end: status, the log's length
     std::array<bool, 5> elsewhere_{};                       // seats a person sits at, on any server
@@ -1162,24 +1164,27 @@ void Room::Apply(std::int64_t from, const std::vector<online::Entry>& entries, b
 void Room::Follow() {
     if (following_ || dropped_) return;
     following_ = true;
-    const auto from = static_cast<std::int64_t>(table.log.size());
+    const auto from = std::max(static_cast<std::int64_t>(table.log.size()), readTo_);
     server_.store->Wait(table.settings.code, from, [self = shared_from_this(), from](Answer<std::vector<LogEntry>> a) {
         self->following_ = false;
         if (self->dropped_) return;
         if (!a.Ok()) return self->Later(200, [self] { self->Follow(); });
-        // While an append is out, what was read waits for its answer, and so does the next wait.
-        if (self->appending_) {
+        self->readTo_ = from + static_cast<std::int64_t>(a.value.size());
+        // While an append is out, what was read waits for its answer.
+        if (self->appending_)
             self->stash_.emplace_back(from, std::move(a.value));
-            return;
-        }
-        self->Apply(from, a.value, true);
+        else
+            self->Apply(from, a.value, true);
         self->Follow();
     });
 }
 
+// The other servers' word, for as long as this one does not hold the lease.
 void Room::FollowWaits() {
-    if (dropped_) return;
+    if (dropped_ || followingWaits_) return;
+    followingWaits_ = true;
     server_.store->WaitForWait(table.settings.code, lastWaitId_, [self = shared_from_this()](Answer<std::vector<TableWait>> a) {
+        self->followingWaits_ = false;
         if (self->dropped_) return;
         if (!a.Ok()) return self->Later(200, [self] { self->FollowWaits(); });
         bool awaitChanged = false, tableChanged = false;
@@ -1204,7 +1209,7 @@ void Room::FollowWaits() {
                 self->Refresh(*r.value);
                 self->Broadcast(self->table.Describe().dump());
             });
-        self->FollowWaits();
+        if (!self->holder) self->FollowWaits();
     });
 }
 
@@ -1222,20 +1227,27 @@ void Room::LeaseTick() {
     if (dropped_) return;
     const std::string& code = table.settings.code;
     const int ms = server_.options.leaseMs;
-    for (int s = 1; s <= table.settings.seats; ++s)
+    // Presence matters at the pace of a person gone for a minute: marked and
+    // read once a lease, kept for two.
+    const bool presence = ticks_++ % 3 == 0;
+    for (int s = 1; presence && s <= table.settings.seats; ++s)
         if (table.seats[static_cast<std::size_t>(s)].connections > 0)
-            server_.store->MarkPresent(code, s, ms, [](Answer<bool>) {});
+            server_.store->MarkPresent(code, s, 2 * ms, [](Answer<bool>) {});
     if (table.started && !table.over) {
         if (holder) {
             server_.store->RenewLease(code, server_.id, ms, [self = shared_from_this()](Answer<bool> a) {
                 if (self->dropped_ || !a.Ok() || a.value || !self->holder) return;
                 self->holder = false;   // it ran out: another server has the table's game now
                 self->StopReplica();
+                self->FollowWaits();
             });
         } else {
             server_.store->TakeLease(code, server_.id, ms, [self = shared_from_this()](Answer<bool> a) {
                 if (self->dropped_ || !a.Ok() || !a.value || self->holder || self->table.over) return;
                 self->holder = true;
+                // Its own game's waits are this server's word now.
+                self->server_.store->StopWaitingForWait(self->table.settings.code);
+                self->followingWaits_ = false;
                 self->CatchUp([self] {
                     if (!self->holder || self->table.over) return;
                     self->replicaRestarts_ = 0;
@@ -1243,7 +1255,7 @@ void Room::LeaseTick() {
                 });
             });
         }
-        if (holder)
+        if (holder && presence)
             server_.store->Present(code, [self = shared_from_this()](Answer<std::array<bool, 5>> a) {
                 if (self->dropped_ || !a.Ok()) return;
                 self->elsewhere_ = a.value;
