@@ -291,6 +291,9 @@ public:
     void StoreKey(const online::Entry& entry, const std::shared_ptr<Session>& from, int awaited);
     void Drop();   // the server lets the table go (Redis keeps it)
     bool HasSessions() const;
+    bool AnybodyElsewhere() const {
+        return std::any_of(elsewhere_.begin(), elsewhere_.end(), [](bool here) { return here; });
+    }
     void LeaseTick();
 
     online::Table table;
@@ -317,6 +320,9 @@ private:
     void FollowWaits();
     void CheckOver();
     void Later(int ms, std::function<void()> call);
+    // Tells the other servers, again while Redis cannot be reached; a wait
+    // only while it is still this server's game's.
+    void Publish(const TableWait& word);
 
     std::deque<Queued> queue_;
     bool appending_ = false;
@@ -904,7 +910,7 @@ void Room::OnReplicaLine(const std::string& line) {
             wait.seat = table.awaitedSeat;
             wait.n = table.awaitedN;
             wait.digest = table.digest;
-            server_.store->PublishWait(table.settings.code, wait, [](Answer<bool>) {});
+            Publish(wait);
         }
         Broadcast(json{{"t", "await"}, {"n", table.awaitedN}, {"seat", table.awaitedSeat}, {"digest", table.digest}}.dump());
         CheckTakeovers();
@@ -928,7 +934,7 @@ void Room::Finish() {
         TableWait end;
         end.over = status;
         end.n = static_cast<std::int64_t>(table.log.size());
-        server_.store->PublishWait(table.settings.code, end, [](Answer<bool>) {});
+        Publish(end);
         Mutate(
             [status](online::Table& t) {
                 t.over = true;
@@ -954,8 +960,7 @@ void Room::CheckTakeovers() {
     if (!table.started || table.over) return;
     if (Shared() && !holder) return;   // the holder's to decide
     // Only while a person remains: a table nobody is at waits for them.
-    const bool anybodyElsewhere = std::any_of(elsewhere_.begin(), elsewhere_.end(), [](bool b) { return b; });
-    if (table.PeopleConnected() == 0 && !anybodyElsewhere) return;
+    if (table.PeopleConnected() == 0 && !AnybodyElsewhere()) return;
     const auto now = Clock::now();
     const auto after = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(server_.options.takeoverSeconds));
     Clock::time_point next = Clock::time_point::max();
@@ -1006,6 +1011,16 @@ void Room::Later(int ms, std::function<void()> call) {
     });
 }
 
+void Room::Publish(const TableWait& word) {
+    server_.store->PublishWait(table.settings.code, word, [self = shared_from_this(), word](Answer<bool> a) {
+        if (a.Ok() || self->dropped_) return;
+        self->Later(200, [self, word] {
+            const bool current = word.changed || word.over >= 0 || (self->holder && self->table.awaitedN == word.n);
+            if (current) self->Publish(word);
+        });
+    });
+}
+
 void Room::Begin() {
     Follow();
     FollowWaits();
@@ -1043,8 +1058,7 @@ void Room::Mutate(std::function<std::string(online::Table&)> change, std::functi
                                             ++self->version;
                                             TableWait changed;
                                             changed.changed = true;
-                                            self->server_.store->PublishWait(self->table.settings.code, changed,
-                                                                             [](Answer<bool>) {});
+                                            self->Publish(changed);
                                             return done("");
                                         }
                                         FromRecord(before, self->table);   // as Redis has it
@@ -1251,6 +1265,7 @@ void Room::LeaseTick() {
                 self->CatchUp([self] {
                     if (!self->holder || self->table.over) return;
                     self->replicaRestarts_ = 0;
+                    self->StopReplica();
                     self->StartReplica();
                 });
             });
@@ -1259,6 +1274,7 @@ void Room::LeaseTick() {
             server_.store->Present(code, [self = shared_from_this()](Answer<std::array<bool, 5>> a) {
                 if (self->dropped_ || !a.Ok()) return;
                 self->elsewhere_ = a.value;
+                if (self->AnybodyElsewhere()) self->emptySince = Clock::now();
                 self->CheckTakeovers();
             });
     }
@@ -1405,18 +1421,27 @@ void Server::Sweep() {
     sweep_.expires_after(std::chrono::seconds(60));
     sweep_.async_wait([this](beast::error_code error) {
         if (error) return;
+        const auto keep = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.keepHours * 3600));
         if (store) {
-            // Redis keeps them: a table nobody here is at, whose game runs elsewhere (or is over), is let go.
+            // Redis keeps them: a table nobody here is at, whose game runs elsewhere (or is over), is let go;
+            // one whose game runs here and that nobody anywhere has been at for the time kept is filed
+            // here and leaves Redis.
             std::vector<std::string> idle;
-            for (auto& [code, room] : rooms_)
-                if (!room->HasSessions() && (!room->holder || room->table.over) && !room->Busy()) idle.push_back(code);
+            for (auto& [code, room] : rooms_) {
+                if (room->HasSessions() || room->Busy()) continue;
+                const bool expired = room->holder && !room->AnybodyElsewhere() && Clock::now() - room->emptySince > keep;
+                if (expired) {
+                    room->File();
+                    store->Remove(code, [](Answer<bool>) {});
+                }
+                if (expired || !room->holder || room->table.over) idle.push_back(code);
+            }
             for (const std::string& code : idle) {
                 rooms_[code]->Drop();
                 rooms_.erase(code);
             }
             return Sweep();
         }
-        const auto keep = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.keepHours * 3600));
         std::vector<std::string> expired;
         for (auto& [code, room] : rooms_)
             if (room->table.PeopleConnected() == 0 && Clock::now() - room->emptySince > keep) expired.push_back(code);
