@@ -418,17 +418,35 @@ bool ValidCode(const std::string& code) {
 
 // ---------------------------------------------------------------------------
 
-RedisStore::RedisStore(asio::io_context& io, const RedisAddress& address, std::string prefix)
-    : io_(io), prefix_(std::move(prefix)), retry_(io) {
+// One waiting connection and the state of its XREAD.
+struct RedisStore::Watcher {
+    explicit Watcher(asio::io_context& io) : retry(io) {}
+    std::shared_ptr<RedisConnection> connection;
+    bool answering = false;     // its XREAD's answer is being handed out
+    bool reading = false;       // an XREAD is out
+    bool readIsStale = false;   // ...for waits that have changed since
+    long long id = -1;          // the connection's CLIENT ID
+    int unblockTries = 0;
+    asio::steady_timer retry;
+};
+
+RedisStore::RedisStore(asio::io_context& io, const RedisAddress& address, std::string prefix, int waitingConnections)
+    : io_(io), prefix_(std::move(prefix)) {
     commands_ = std::make_shared<RedisConnection>(io, address);
-    // The waiting connection tells its id at each connection, for CLIENT UNBLOCK.
-    watcher_ = std::make_shared<RedisConnection>(
-        io, address, std::vector<std::string>{"CLIENT", "ID"},
-        [this, alive = std::weak_ptr<bool>(alive_)](redisReply* reply, const std::string&) {
-            if (alive.expired() || !reply || reply->type != REDIS_REPLY_INTEGER) return;
-            watcherId_ = reply->integer;
-            if (reading_ && readIsStale_) Interrupt();   // asked for before the id was known
-        });
+    for (int i = 0; i < std::max(waitingConnections, 1); ++i) {
+        auto watcher = std::make_unique<Watcher>(io);
+        const std::size_t shard = watchers_.size();
+        // Each waiting connection tells its id at each connection, for CLIENT UNBLOCK.
+        watcher->connection = std::make_shared<RedisConnection>(
+            io, address, std::vector<std::string>{"CLIENT", "ID"},
+            [this, shard, alive = std::weak_ptr<bool>(alive_)](redisReply* reply, const std::string&) {
+                if (alive.expired() || !reply || reply->type != REDIS_REPLY_INTEGER) return;
+                Watcher& w = *watchers_[shard];
+                w.id = reply->integer;
+                if (w.reading && w.readIsStale) Interrupt(shard);   // asked for before the id was known
+            });
+        watchers_.push_back(std::move(watcher));
+    }
     for (int s = 0; s < Scripts; ++s)
         commands_->Command({"SCRIPT", "LOAD", ScriptText[s]},
                            [this, s, alive = std::weak_ptr<bool>(alive_)](redisReply* reply, const std::string&) {
@@ -437,10 +455,14 @@ RedisStore::RedisStore(asio::io_context& io, const RedisAddress& address, std::s
                            });
 }
 
+std::size_t RedisStore::Shard(const std::string& code) const {
+    return std::hash<std::string>{}(code) % watchers_.size();
+}
+
 RedisStore::~RedisStore() {
     alive_.reset();
     // The connections' own pending replies are dropped unanswered.
-    watcher_.reset();
+    watchers_.clear();
     commands_.reset();
 }
 
@@ -592,8 +614,9 @@ void RedisStore::Wait(const std::string& code, std::int64_t from, Then<std::vect
         auto& waits = waiters_[code];
         const bool covered = std::any_of(waits.begin(), waits.end(), [&](const Waiter& w) { return w.from <= from; });
         waits.push_back({from, then});
-        if (!covered && !answering_) Interrupt();
-        if (!answering_) Pump();
+        const bool answering = watchers_[Shard(code)]->answering;
+        if (!covered && !answering) Interrupt(code);
+        if (!answering) Pump(code);
         return;
     }
     Read(code, from, [this, code, from, then, alive = std::weak_ptr<bool>(alive_)](Answer<std::vector<LogEntry>> a) {
@@ -602,8 +625,8 @@ void RedisStore::Wait(const std::string& code, std::int64_t from, Then<std::vect
         auto& waits = waiters_[code];
         const bool covered = std::any_of(waits.begin(), waits.end(), [&](const Waiter& w) { return w.from <= from; });
         waits.push_back({from, then});
-        if (!covered) Interrupt();
-        Pump();
+        if (!covered) Interrupt(code);
+        Pump(code);
     });
 }
 
@@ -614,58 +637,66 @@ void RedisStore::StopWaiting(const std::string& code) {
     waitWaiters_.erase(code);
 }
 
-void RedisStore::Interrupt() {
-    if (!reading_) return;
-    readIsStale_ = true;
-    if (watcherId_ < 0) return;
-    commands_->Command({"CLIENT", "UNBLOCK", std::to_string(watcherId_)},
-                       [this, alive = std::weak_ptr<bool>(alive_)](redisReply* r, const std::string&) {
-                           if (alive.expired() || !reading_ || !readIsStale_) return;
+void RedisStore::Interrupt(std::size_t shard) {
+    Watcher& w = *watchers_[shard];
+    if (!w.reading) return;
+    w.readIsStale = true;
+    if (w.id < 0) return;
+    commands_->Command({"CLIENT", "UNBLOCK", std::to_string(w.id)},
+                       [this, shard, alive = std::weak_ptr<bool>(alive_)](redisReply* r, const std::string&) {
+                           if (alive.expired()) return;
+                           Watcher& w = *watchers_[shard];
+                           if (!w.reading || !w.readIsStale) return;
                            // Not blocked yet (the XREAD still on its way): try again shortly, for a
                            // second at most; past that the XREAD's own timeout ends it.
-                           if (r && r->type == REDIS_REPLY_INTEGER && r->integer == 0 && ++unblockTries_ < 500) {
-                               retry_.expires_after(std::chrono::milliseconds(2));
-                               retry_.async_wait([this](const boost::system::error_code& e) {
-                                   if (!e) Interrupt();
+                           if (r && r->type == REDIS_REPLY_INTEGER && r->integer == 0 && ++w.unblockTries < 500) {
+                               w.retry.expires_after(std::chrono::milliseconds(2));
+                               w.retry.async_wait([this, shard](const boost::system::error_code& e) {
+                                   if (!e) Interrupt(shard);
                                });
                            }
                        });
 }
 
-void RedisStore::Pump() {
-    if (reading_ || (waiters_.empty() && waitWaiters_.empty())) return;
+void RedisStore::Pump(std::size_t shard) {
+    Watcher& w = *watchers_[shard];
+    if (w.reading) return;
     // The timeout only bounds a wait whose CLIENT UNBLOCK went astray.
     std::vector<std::string> command = {"XREAD", "COUNT", "1000", "BLOCK", "10000", "STREAMS"};
     std::vector<std::string> ids;
-    std::vector<std::pair<std::string, std::int64_t>> covered;
+    auto covered = std::make_shared<std::map<std::string, std::pair<std::string, std::int64_t>>>();   // log key: code, from
     for (const auto& [code, waits] : waiters_) {
+        if (Shard(code) != shard) continue;
         std::int64_t from = waits.front().from;
-        for (const Waiter& w : waits) from = std::min(from, w.from);
+        for (const Waiter& waiter : waits) from = std::min(from, waiter.from);
         command.push_back(Key(code, "log"));
         ids.push_back("0-" + std::to_string(from));
-        covered.emplace_back(code, from);
+        (*covered)[command.back()] = {code, from};
     }
     for (const auto& [code, waiter] : waitWaiters_) {
+        if (Shard(code) != shard) continue;
         command.push_back(Key(code, "wait"));
         ids.push_back(waiter.afterId.empty() ? "0-0" : waiter.afterId);
     }
+    if (ids.empty()) return;
     command.insert(command.end(), ids.begin(), ids.end());
-    reading_ = true;
-    readIsStale_ = false;
-    unblockTries_ = 0;
-    watcher_->Command(command, [this, covered, alive = std::weak_ptr<bool>(alive_)](redisReply* r,
-                                                                                     const std::string&) {
+    w.reading = true;
+    w.readIsStale = false;
+    w.unblockTries = 0;
+    w.connection->Command(command, [this, shard, covered, alive = std::weak_ptr<bool>(alive_)](redisReply* r,
+                                                                                               const std::string&) {
         if (alive.expired()) return;
-        reading_ = false;
+        Watcher& w = *watchers_[shard];
+        w.reading = false;
         if (!r || r->type == REDIS_REPLY_ERROR) {
             // Redis is away: try again in a while; the waits stay.
-            retry_.expires_after(std::chrono::milliseconds(200));
-            retry_.async_wait([this](const boost::system::error_code& e) {
-                if (!e) Pump();
+            w.retry.expires_after(std::chrono::milliseconds(200));
+            w.retry.async_wait([this, shard](const boost::system::error_code& e) {
+                if (!e) Pump(shard);
             });
             return;
         }
-        answering_ = true;
+        w.answering = true;
         for (std::size_t i = 0; r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
             const redisReply* stream = r->element[i];
             if (stream->type != REDIS_REPLY_ARRAY || stream->elements != 2) continue;
@@ -674,16 +705,16 @@ void RedisStore::Pump() {
                 WaitAnswered(key, stream->element[1]);
                 continue;
             }
-            for (const auto& [code, from] : covered) {
-                if (Key(code, "log") != key) continue;
-                std::vector<LogEntry> entries;
-                std::string error;
-                ParseEntries(stream->element[1], from, entries, error);
-                Answered(code, std::move(entries), from);
-            }
+            auto found = covered->find(key);
+            if (found == covered->end()) continue;
+            const auto& [code, from] = found->second;
+            std::vector<LogEntry> entries;
+            std::string error;
+            ParseEntries(stream->element[1], from, entries, error);
+            Answered(code, std::move(entries), from);
         }
-        answering_ = false;
-        Pump();
+        w.answering = false;
+        Pump(shard);
     });
 }
 
@@ -742,8 +773,9 @@ void RedisStore::WaitForWait(const std::string& code, const std::string& afterId
     if (auto seen = seenWaitId_.find(code); seen != seenWaitId_.end() && seen->second == afterId && !afterId.empty()) {
         const bool had = waitWaiters_.contains(code);
         waitWaiters_[code] = {afterId, then};
-        if (!had && !answering_) Interrupt();
-        if (!answering_) Pump();
+        const bool answering = watchers_[Shard(code)]->answering;
+        if (!had && !answering) Interrupt(code);
+        if (!answering) Pump(code);
         return;
     }
     // What is there already is answered at once.
@@ -758,8 +790,8 @@ void RedisStore::WaitForWait(const std::string& code, const std::string& afterId
             if (!answer.value.empty()) return then(std::move(answer));
             const bool had = waitWaiters_.contains(code);
             waitWaiters_[code] = {afterId, then};
-            if (!had) Interrupt();
-            Pump();
+            if (!had) Interrupt(code);
+            Pump(code);
         });
 }
 

@@ -17,9 +17,10 @@
 //                       clients, scored by when it lapses (ms since 1970)
 // A table's keys share the hash tag {CODE}.
 //
-// Two connections to Redis, both driven by the caller's Boost.Asio event
-// loop (call the store from the thread that runs it): one for commands, one
-// that waits on the logs (XREAD BLOCK) for every table somebody waits on. A
+// Connections to Redis, all driven by the caller's Boost.Asio event loop
+// (call the store from the thread that runs it): one for commands, and a
+// few that wait on the logs (XREAD BLOCK), each for its share of the tables
+// somebody waits on, so that an answer sends again only its share's keys. A
 // lost connection is made again at the next command (a host name is looked
 // up then, blocking); a wait is taken up again after a pause. Answers still
 // out when the store goes are dropped.
@@ -73,7 +74,8 @@ struct TableWait {
 
 class RedisStore final : public TableStore {
 public:
-    RedisStore(boost::asio::io_context& io, const RedisAddress& address, std::string prefix = "zabro:");
+    RedisStore(boost::asio::io_context& io, const RedisAddress& address, std::string prefix = "zabro:",
+               int waitingConnections = 8);
     ~RedisStore() override;
     RedisStore(const RedisStore&) = delete;
     RedisStore& operator=(const RedisStore&) = delete;
@@ -128,15 +130,19 @@ private:
     void Fail(Then<T> then, std::string error);
     void Eval(Script script, std::vector<std::string> keysAndArgs, int keys,
               std::function<void(std::string error, ::redisReply* reply)> then, bool bySha = true);
-    void Pump();        // keeps an XREAD BLOCK going while anybody waits
-    void Interrupt();   // the waits changed: the blocked XREAD starts again
+    struct Watcher;
+    std::size_t Shard(const std::string& code) const;
+    void Pump(std::size_t shard);        // keeps an XREAD BLOCK going while anybody waits
+    void Pump(const std::string& code) { Pump(Shard(code)); }
+    void Interrupt(std::size_t shard);   // the waits changed: the blocked XREAD starts again
+    void Interrupt(const std::string& code) { Interrupt(Shard(code)); }
     void Answered(const std::string& code, std::vector<LogEntry>&& entries, std::int64_t first);
     void WaitAnswered(const std::string& key, const redisReply* entries);
 
     boost::asio::io_context& io_;
     std::string prefix_;
     std::shared_ptr<RedisConnection> commands_;
-    std::shared_ptr<RedisConnection> watcher_;
+    std::vector<std::unique_ptr<Watcher>> watchers_;
     std::string sha_[Scripts];
     struct WaitWaiter {
         std::string afterId;
@@ -147,12 +153,7 @@ private:
     // Where the XREAD's last answer for a table's log and wait stream ended.
     std::map<std::string, std::int64_t> seenEnd_;
     std::map<std::string, std::string> seenWaitId_;
-    bool answering_ = false;   // an XREAD's answer is being handed out
-    bool reading_ = false;        // an XREAD is out
-    bool readIsStale_ = false;    // ...for waits that have changed since
-    long long watcherId_ = -1;    // the waiting connection's CLIENT ID
-    int unblockTries_ = 0;
-    boost::asio::steady_timer retry_;
+
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
