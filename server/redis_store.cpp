@@ -795,6 +795,18 @@ void RedisStore::WaitForWait(const std::string& code, const std::string& afterId
         });
 }
 
+void RedisStore::Retire(const std::string& code, std::int64_t milliseconds, Then<bool> then) {
+    if (Refused(code, then)) return;
+    for (const char* what : {"table", "log", "wait"})
+        commands_->Command({"PEXPIRE", Key(code, what), std::to_string(std::max<std::int64_t>(milliseconds, 1))},
+                           [](redisReply*, const std::string&) {});
+    commands_->Command({"SREM", prefix_ + "tables", code}, [then](redisReply* r, const std::string& lost) {
+        Answer<bool> answer{lost, false};
+        if (r && !IsError(r, answer.error)) answer.value = true;
+        then(answer);
+    });
+}
+
 void RedisStore::StopWaitingForWait(const std::string& code) {
     waitWaiters_.erase(code);
     seenWaitId_.erase(code);

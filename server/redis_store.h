@@ -113,6 +113,10 @@ public:
     void Announce(const std::string& address, int milliseconds, Then<bool> then);
     void Servers(Then<std::vector<std::string>> then);
 
+    // A finished table: it leaves the list of tables, and its keys go after
+    // `milliseconds` (for those who come back to see its end).
+    void Retire(const std::string& code, std::int64_t milliseconds, Then<bool> then);
+
     // The Redis key of a table's log, for tools that look at it.
     std::string LogKey(const std::string& code) const { return Key(code, "log"); }
 

@@ -947,6 +947,8 @@ void Room::Finish() {
         File([self = shared_from_this()] { self->Broadcast(json{{"t", "over"}, {"status", self->table.status}}.dump()); });
         holder = false;
         server_.store->ReleaseLease(table.settings.code, server_.id, [](Answer<bool>) {});
+        server_.store->Retire(table.settings.code, static_cast<std::int64_t>(server_.options.keepHours * 3600 * 1000),
+                              [](Answer<bool>) {});
         return;
     }
     table.over = true;
