@@ -339,6 +339,7 @@ private:
     void SyncNext();
     void ReadReplica();
     void WriteReplica(std::string text);
+    void WriteReplicaNext();
     void OnReplicaLine(const std::string& line);
     void StopReplica();
     void Finish();   // the game has ended: the table is filed
@@ -866,18 +867,19 @@ void Room::StopReplica() {
 void Room::WriteReplica(std::string text) {
     if (!toReplica_) return;
     replicaQueue_.push_back(std::move(text));
-    if (replicaQueue_.size() > 1) return;
-    auto writeNext = std::make_shared<std::function<void()>>();
-    *writeNext = [self = shared_from_this(), writeNext] {
-        if (!self->toReplica_ || self->replicaQueue_.empty()) return;
-        asio::async_write(*self->toReplica_, asio::buffer(self->replicaQueue_.front()),
-                          [self, writeNext](beast::error_code error, std::size_t) {
-                              if (error) return;
-                              self->replicaQueue_.pop_front();
-                              (*writeNext)();
-                          });
-    };
-    (*writeNext)();
+    if (replicaQueue_.size() == 1) WriteReplicaNext();
+}
+
+// One write out at a time, each holding the room only while it is out (a
+// function that held itself would keep the room for ever).
+void Room::WriteReplicaNext() {
+    if (!toReplica_ || replicaQueue_.empty()) return;
+    asio::async_write(*toReplica_, asio::buffer(replicaQueue_.front()),
+                      [self = shared_from_this()](beast::error_code error, std::size_t) {
+                          if (error) return;
+                          self->replicaQueue_.pop_front();
+                          self->WriteReplicaNext();
+                      });
 }
 
 void Room::ReadReplica() {
