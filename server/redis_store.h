@@ -18,8 +18,8 @@
 // A table's keys share the hash tag {CODE}.
 //
 // Connections to Redis, all driven by the caller's Boost.Asio event loop
-// (call the store from the thread that runs it): one for commands, and a
-// few that wait on the logs (XREAD BLOCK), each for its share of the tables
+// (call the store from the thread that runs it): one for commands, and 64
+// that wait on the logs (XREAD BLOCK), each for its share of the tables
 // somebody waits on, so that an answer sends again only its share's keys. A
 // lost connection is made again at the next command (a host name is looked
 // up then, blocking); a wait is taken up again after a pause. Answers still
@@ -75,7 +75,7 @@ struct TableWait {
 class RedisStore final : public TableStore {
 public:
     RedisStore(boost::asio::io_context& io, const RedisAddress& address, std::string prefix = "zabro:",
-               int waitingConnections = 8);
+               int waitingConnections = 64);
     ~RedisStore() override;
     RedisStore(const RedisStore&) = delete;
     RedisStore& operator=(const RedisStore&) = delete;
