@@ -179,6 +179,11 @@ std::string ParseCommandLine(const std::vector<std::string>& arguments, CommandL
             }
             line.name = text;
             online.push_back(argument);
+        } else if (argument == "--keys-sent") {
+            if (error = value(text); error.empty() && text.empty()) error = "option '" + argument + "' needs a file name";
+            line.keysSentPath = text;
+            online.push_back(argument);
+            headlessOnly.push_back(argument);
         } else if (argument == "--seats") {
             if (error = value(text); error.empty() && !ParseNumber(text, 2, 4, line.seats))
                 error = "--seats needs a number of seats from 2 to 4, not '" + text + "'";
@@ -301,6 +306,8 @@ Online play (see docs/online.md):
                       computer also types this seat's keys once --keys run out
   --slides on|off, --fast on|off
                       --open-table: the answers to the game's two options
+  --keys-sent FILE    headless: each key sent to the table, a line "N KEY"
+                      (N: the log's keys read before it)
 
 Headless options:
   --keys FILE         the key script ('-' reads standard input)

@@ -30,6 +30,7 @@ struct CommandLine {
     std::string joinUrl, serverUrl = "http://127.0.0.1:8080/";
     bool openTable = false, watch = false;
     std::string name;
+    std::string keysSentPath;   // headless at a table: each key sent, "N KEY" a line
     int seats = 2;
     bool slides = true, fast = true;
     bool replica = false;    // the server's own run of a table (hidden)

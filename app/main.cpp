@@ -105,6 +105,7 @@ OnlineOptions OnlineFrom(CommandLine& line) {
     options.fast = line.fast;
     if (line.levelGiven) options.level = ComputerLevelNames[line.level];
     options.headless = line.headless;
+    options.keysSentPath = line.keysSentPath;
     platform::headless::ParseKeyScript(line.keyScript.View(), options.script);
     return options;
 }

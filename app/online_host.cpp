@@ -107,6 +107,12 @@ public:
                 std::optional<platform::KeyEvent> key = NextOwnKey();
                 if (key) {
                     Send({{"t", "key"}, {"k", ScriptKeyToTableKey(*key)}, {"n", consumed_}, {"cred", credential_.cred}});
+                    if (!options_.keysSentPath.empty())
+                        if (std::FILE* sent = std::fopen(options_.keysSentPath.c_str(), "a")) {
+                            std::fprintf(sent, "%lld %s\n", static_cast<long long>(consumed_),
+                                         ScriptKeyToTableKey(*key).c_str());
+                            std::fclose(sent);
+                        }
                     sent_ = true;
                 } else if (scriptRanOut_ && !options_.level) {
                     scriptRanOut_();   // this seat's keys have run out: the run stops

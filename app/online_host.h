@@ -25,6 +25,7 @@ struct OnlineOptions {
     std::optional<std::string> level;   // the computer types this seat's keys when the person has none
     std::vector<platform::headless::ScriptKey> script;   // this seat's keys (headless)
     bool headless = true;
+    std::string keysSentPath;   // each key sent, written there: "N KEY" a line
     bool catchUpFast = false;   // the window: a log far ahead is read without waits or sound
     // Told where the game stands at each of its waits (entries read, the
     // seat awaited and after how many): for tests and the page.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,24 +73,33 @@ void SaveCredential(const ServerAddress& address, const Credential& credential) 
     std::rename(temporary.c_str(), path.c_str());
 }
 
-// The program's own WebSocket to the server.
+// The program's own WebSocket to the server. Servers sharing their tables
+// (docs/online-redis.md) name each other in their welcome: a lost server's
+// table is sought at the next of them.
 class SocketLink final : public TableLink {
 public:
-    SocketLink(ServerAddress address, std::unique_ptr<OnlineConnection> connection)
-        : address_(std::move(address)), connection_(std::move(connection)) {}
+    SocketLink(ServerAddress address, std::unique_ptr<OnlineConnection> connection, const json& welcome)
+        : servers_{std::move(address)}, connection_(std::move(connection)) {
+        Learn(welcome);
+    }
     void Send(const json& message) override { connection_->Send(message); }
-    std::optional<json> Next(int waitMs) override { return connection_->Next(waitMs); }
+    std::optional<json> Next(int waitMs) override {
+        std::optional<json> message = connection_->Next(waitMs);
+        if (message) Learn(*message);
+        return message;
+    }
     bool Closed() override { return connection_->Closed(); }
     std::string CloseReason() override { return connection_->CloseReason(); }
-    // Tries for about a minute, waiting longer each time.
+    // Tries for about a minute, each time the next server, waiting longer each time.
     bool Reconnect(const json& hello) override {
         SayOnline("lost the server (" + connection_->CloseReason() + "); reconnecting");
         int waitMs = 100;
         for (int attempt = 0; attempt < 40; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
             waitMs = std::min(waitMs * 2, 2000);
+            current_ = (current_ + 1) % servers_.size();
             auto fresh = std::make_unique<OnlineConnection>();
-            if (!fresh->Connect(address_, 2000).empty()) continue;
+            if (!fresh->Connect(servers_[current_], 2000).empty()) continue;
             fresh->Send(hello);
             connection_ = std::move(fresh);
             return true;
@@ -98,7 +108,26 @@ public:
     }
 
 private:
-    ServerAddress address_;
+    // The servers a welcome or a "servers" message names ("HOST:PORT"),
+    // besides those known.
+    void Learn(const json& message) {
+        const std::string type = message.value("t", std::string());
+        if ((type != "welcome" && type != "servers") || !message.contains("servers")) return;
+        const json& servers = message["servers"];
+        for (std::size_t i = 0; servers.is_array() && i < servers.size() && servers_.size() < 16; ++i) {
+            if (!servers[i].is_string()) continue;
+            ServerAddress address;
+            if (!ParseServerUrl("http://" + servers[i].get<std::string>() + "/", address).empty()) continue;
+            address.table = servers_.front().table;
+            if (std::none_of(servers_.begin(), servers_.end(), [&](const ServerAddress& known) {
+                    return known.host == address.host && known.port == address.port;
+                }))
+                servers_.push_back(address);
+        }
+    }
+
+    std::vector<ServerAddress> servers_;   // the first: the link's
+    std::size_t current_ = 0;
     std::unique_ptr<OnlineConnection> connection_;
 };
 
@@ -134,6 +163,7 @@ int PlayOnline(const OnlineOptions& options, platform::Host& live, platform::hea
     else
         connection.Send({{"t", "join"}, {"table", address.table}, {"name", options.name}});
     // The welcome, or why not.
+    json welcome;
     for (int waited = 0;; waited += 100) {
         std::optional<json> message = connection.Next(100);
         if (!message) {
@@ -149,6 +179,7 @@ int PlayOnline(const OnlineOptions& options, platform::Host& live, platform::hea
             return 1;
         }
         if (type != "welcome") continue;
+        welcome = *message;
         address.table = message->value("table", address.table);
         credential.seat = message->value("seat", 0);
         credential.cred = message->value("cred", std::string());
@@ -160,7 +191,7 @@ int PlayOnline(const OnlineOptions& options, platform::Host& live, platform::hea
         std::printf("%s\n", address.Link().c_str());
         std::fflush(stdout);
     }
-    SocketLink link(address, std::move(owned));
+    SocketLink link(address, std::move(owned), welcome);
     const int status = PlayTable(options, live, link, {address.table, credential.seat, credential.cred},
                                  headless ? std::function<void()>([headless] { headless->WaitForKeyEvent(); })
                                           : std::function<void()>());

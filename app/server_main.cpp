@@ -28,6 +28,14 @@ Options:
   --key-rate N         keys a second one connection may send (default 50,
                        in bursts of twice as many)
   --idle S             seconds a connection may sit at no table (default 30)
+  --redis URL          keep the tables in Redis (redis://HOST[:PORT][/DB]), shared
+                       with other servers given the same URL; see docs/online-redis.md
+  --advertise HOST:PORT  where clients reach this server, told to them so that
+                       they move to another server should this one go (with
+                       --redis; default the --listen address, unless it is 0.0.0.0 or ::)
+  --lease S            seconds a server's hold on a table's game lasts unless
+                       renewed (with --redis; default 5): how soon another
+                       server takes the tables of one that died
 )";
 
 int Bad(const std::string& what) {
@@ -83,6 +91,12 @@ int main(int argc, char** argv) {
             options.keysPerSecond = number;
         } else if (option == "--idle" && Number(value, number)) {
             options.idleSeconds = number;
+        } else if (option == "--redis") {
+            options.redis = value;
+        } else if (option == "--advertise" && value.find(':') != std::string::npos) {
+            options.advertise = value;
+        } else if (option == "--lease" && Number(value, number) && number >= 0.05 && number <= 3600) {
+            options.leaseMs = static_cast<int>(number * 1000);
         } else {
             return Bad("unknown option or bad value: '" + option + " " + value + "'");
         }

@@ -248,10 +248,17 @@ const char* const SaveLua = R"(
 if redis.call('EXISTS', KEYS[1]) == 0 then return 0 end
 redis.call('HSET', KEYS[1], unpack(ARGV))
 return 1)";
-// KEYS: table, log, lease, tables set. ARGV: code.
+// KEYS: table. ARGV: the version the caller read, then the hash's fields and values.
+const char* const SaveIfLua = R"(
+if redis.call('EXISTS', KEYS[1]) == 0 then return 0 end
+if tonumber(redis.call('HGET', KEYS[1], 'version') or '0') ~= tonumber(ARGV[1]) then return 0 end
+redis.call('HSET', KEYS[1], unpack(ARGV, 2))
+redis.call('HINCRBY', KEYS[1], 'version', 1)
+return 1)";
+// KEYS: table, log, lease, tables set, then the other keys of the table. ARGV: code.
 const char* const RemoveLua = R"(
 local was = redis.call('EXISTS', KEYS[1])
-redis.call('DEL', KEYS[1], KEYS[2], KEYS[3])
+redis.call('DEL', KEYS[1], KEYS[2], KEYS[3], unpack(KEYS, 5))
 redis.call('SREM', KEYS[4], ARGV[1])
 return was)";
 // KEYS: log, table. ARGV: the count the caller saw, then four a entry: seat,
@@ -277,7 +284,7 @@ return 0)";
 const char* const ReleaseLua = R"(
 if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end
 return 0)";
-const char* const ScriptText[] = {CreateLua, SaveLua, RemoveLua, AppendLua, RenewLua, ReleaseLua};
+const char* const ScriptText[] = {CreateLua, SaveLua, SaveIfLua, RemoveLua, AppendLua, RenewLua, ReleaseLua};
 
 std::string ReplyText(const redisReply* r) { return std::string(r->str, r->len); }
 
@@ -337,6 +344,7 @@ bool ParseTable(const std::string& code, const redisReply* r, TableRecord& t, st
         seat.computerSeat = f[n + "cseat"] == "1";
         seat.computerHolds = f[n + "chold"] == "1";
     }
+    if (!f["version"].empty()) ok = ok && ToInt(f["version"], t.version);
     ok = ok && t.seats >= 2 && t.seats <= 4;
     if (!ok) error = "table " + code + " in Redis is not a table's record";
     return ok;
@@ -377,6 +385,28 @@ bool ParseEntries(const redisReply* r, std::int64_t first, std::vector<LogEntry>
     return true;
 }
 
+// A wait stream's entries, as XRANGE or one stream of XREAD gives them.
+std::vector<TableWait> ParseWaits(const redisReply* r) {
+    std::vector<TableWait> waits;
+    for (std::size_t i = 0; r && r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
+        const redisReply* e = r->element[i];
+        if (e->type != REDIS_REPLY_ARRAY || e->elements != 2 || e->element[1]->type != REDIS_REPLY_ARRAY) continue;
+        TableWait wait;
+        wait.id = ReplyText(e->element[0]);
+        const redisReply* fields = e->element[1];
+        for (std::size_t j = 0; j + 1 < fields->elements; j += 2) {
+            const std::string name = ReplyText(fields->element[j]), value = ReplyText(fields->element[j + 1]);
+            if (name == "s") ToInt(value, wait.seat);
+            if (name == "n") ToInt(value, wait.n);
+            if (name == "d") wait.digest = value;
+            if (name == "o") ToInt(value, wait.over);
+            if (name == "t") wait.changed = true;
+        }
+        waits.push_back(std::move(wait));
+    }
+    return waits;
+}
+
 bool ValidCode(const std::string& code) {
     if (code.empty() || code.size() > 64) return false;
     for (char c : code)
@@ -388,17 +418,35 @@ bool ValidCode(const std::string& code) {
 
 // ---------------------------------------------------------------------------
 
-RedisStore::RedisStore(asio::io_context& io, const RedisAddress& address, std::string prefix)
-    : io_(io), prefix_(std::move(prefix)), retry_(io) {
+// One waiting connection and the state of its XREAD.
+struct RedisStore::Watcher {
+    explicit Watcher(asio::io_context& io) : retry(io) {}
+    std::shared_ptr<RedisConnection> connection;
+    bool answering = false;     // its XREAD's answer is being handed out
+    bool reading = false;       // an XREAD is out
+    bool readIsStale = false;   // ...for waits that have changed since
+    long long id = -1;          // the connection's CLIENT ID
+    int unblockTries = 0;
+    asio::steady_timer retry;
+};
+
+RedisStore::RedisStore(asio::io_context& io, const RedisAddress& address, std::string prefix, int waitingConnections)
+    : io_(io), prefix_(std::move(prefix)) {
     commands_ = std::make_shared<RedisConnection>(io, address);
-    // The waiting connection tells its id at each connection, for CLIENT UNBLOCK.
-    watcher_ = std::make_shared<RedisConnection>(
-        io, address, std::vector<std::string>{"CLIENT", "ID"},
-        [this, alive = std::weak_ptr<bool>(alive_)](redisReply* reply, const std::string&) {
-            if (alive.expired() || !reply || reply->type != REDIS_REPLY_INTEGER) return;
-            watcherId_ = reply->integer;
-            if (reading_ && readIsStale_) Interrupt();   // asked for before the id was known
-        });
+    for (int i = 0; i < std::max(waitingConnections, 1); ++i) {
+        auto watcher = std::make_unique<Watcher>(io);
+        const std::size_t shard = watchers_.size();
+        // Each waiting connection tells its id at each connection, for CLIENT UNBLOCK.
+        watcher->connection = std::make_shared<RedisConnection>(
+            io, address, std::vector<std::string>{"CLIENT", "ID"},
+            [this, shard, alive = std::weak_ptr<bool>(alive_)](redisReply* reply, const std::string&) {
+                if (alive.expired() || !reply || reply->type != REDIS_REPLY_INTEGER) return;
+                Watcher& w = *watchers_[shard];
+                w.id = reply->integer;
+                if (w.reading && w.readIsStale) Interrupt(shard);   // asked for before the id was known
+            });
+        watchers_.push_back(std::move(watcher));
+    }
     for (int s = 0; s < Scripts; ++s)
         commands_->Command({"SCRIPT", "LOAD", ScriptText[s]},
                            [this, s, alive = std::weak_ptr<bool>(alive_)](redisReply* reply, const std::string&) {
@@ -407,10 +455,14 @@ RedisStore::RedisStore(asio::io_context& io, const RedisAddress& address, std::s
                            });
 }
 
+std::size_t RedisStore::Shard(const std::string& code) const {
+    return std::hash<std::string>{}(code) % watchers_.size();
+}
+
 RedisStore::~RedisStore() {
     alive_.reset();
     // The connections' own pending replies are dropped unanswered.
-    watcher_.reset();
+    watchers_.clear();
     commands_.reset();
 }
 
@@ -468,6 +520,15 @@ void RedisStore::Save(const TableRecord& table, Then<bool> then) {
     });
 }
 
+void RedisStore::SaveIf(const TableRecord& table, std::int64_t version, Then<bool> then) {
+    if (Refused(table.code, then)) return;
+    std::vector<std::string> a = {Key(table.code, "table"), std::to_string(version)};
+    for (std::string& f : TableFields(table)) a.push_back(std::move(f));
+    Eval(SaveIfScript, std::move(a), 1, [then](std::string error, redisReply* r) {
+        then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
+    });
+}
+
 void RedisStore::Load(const std::string& code, Then<std::optional<TableRecord>> then) {
     if (Refused(code, then)) return;
     commands_->Command({"HGETALL", Key(code, "table")}, [then, code](redisReply* r, const std::string& lost) {
@@ -491,7 +552,10 @@ void RedisStore::List(Then<std::vector<std::string>> then) {
 
 void RedisStore::Remove(const std::string& code, Then<bool> then) {
     if (Refused(code, then)) return;
-    Eval(RemoveScript, {Key(code, "table"), Key(code, "log"), Key(code, "lease"), prefix_ + "tables", code}, 4,
+    Eval(RemoveScript,
+         {Key(code, "table"), Key(code, "log"), Key(code, "lease"), prefix_ + "tables", Key(code, "wait"),
+          Key(code, "here:1"), Key(code, "here:2"), Key(code, "here:3"), Key(code, "here:4"), code},
+         9,
          [then](std::string error, redisReply* r) {
              then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
          });
@@ -542,79 +606,115 @@ void RedisStore::Read(const std::string& code, std::int64_t from, Then<std::vect
 
 void RedisStore::Wait(const std::string& code, std::int64_t from, Then<std::vector<LogEntry>> then) {
     if (Refused(code, then)) return;
+    // Waiting on from where the XREAD's last answer ended: the next XREAD
+    // answers at once with anything there already, so nothing is read first;
+    // and one asked for while that answer is handed out joins the next XREAD
+    // without stopping another.
+    if (auto seen = seenEnd_.find(code); seen != seenEnd_.end() && seen->second == from) {
+        auto& waits = waiters_[code];
+        const bool covered = std::any_of(waits.begin(), waits.end(), [&](const Waiter& w) { return w.from <= from; });
+        waits.push_back({from, then});
+        const bool answering = watchers_[Shard(code)]->answering;
+        if (!covered && !answering) Interrupt(code);
+        if (!answering) Pump(code);
+        return;
+    }
     Read(code, from, [this, code, from, then, alive = std::weak_ptr<bool>(alive_)](Answer<std::vector<LogEntry>> a) {
         if (alive.expired()) return;
         if (!a.Ok() || !a.value.empty()) return then(std::move(a));
         auto& waits = waiters_[code];
         const bool covered = std::any_of(waits.begin(), waits.end(), [&](const Waiter& w) { return w.from <= from; });
         waits.push_back({from, then});
-        if (!covered) Interrupt();
-        Pump();
+        if (!covered) Interrupt(code);
+        Pump(code);
     });
 }
 
-void RedisStore::StopWaiting(const std::string& code) { waiters_.erase(code); }
+void RedisStore::StopWaiting(const std::string& code) {
+    seenEnd_.erase(code);
+    seenWaitId_.erase(code);
+    waiters_.erase(code);
+    waitWaiters_.erase(code);
+}
 
-void RedisStore::Interrupt() {
-    if (!reading_) return;
-    readIsStale_ = true;
-    if (watcherId_ < 0) return;
-    commands_->Command({"CLIENT", "UNBLOCK", std::to_string(watcherId_)},
-                       [this, alive = std::weak_ptr<bool>(alive_)](redisReply* r, const std::string&) {
-                           if (alive.expired() || !reading_ || !readIsStale_) return;
+void RedisStore::Interrupt(std::size_t shard) {
+    Watcher& w = *watchers_[shard];
+    if (!w.reading) return;
+    w.readIsStale = true;
+    if (w.id < 0) return;
+    commands_->Command({"CLIENT", "UNBLOCK", std::to_string(w.id)},
+                       [this, shard, alive = std::weak_ptr<bool>(alive_)](redisReply* r, const std::string&) {
+                           if (alive.expired()) return;
+                           Watcher& w = *watchers_[shard];
+                           if (!w.reading || !w.readIsStale) return;
                            // Not blocked yet (the XREAD still on its way): try again shortly, for a
                            // second at most; past that the XREAD's own timeout ends it.
-                           if (r && r->type == REDIS_REPLY_INTEGER && r->integer == 0 && ++unblockTries_ < 500) {
-                               retry_.expires_after(std::chrono::milliseconds(2));
-                               retry_.async_wait([this](const boost::system::error_code& e) {
-                                   if (!e) Interrupt();
+                           if (r && r->type == REDIS_REPLY_INTEGER && r->integer == 0 && ++w.unblockTries < 500) {
+                               w.retry.expires_after(std::chrono::milliseconds(2));
+                               w.retry.async_wait([this, shard](const boost::system::error_code& e) {
+                                   if (!e) Interrupt(shard);
                                });
                            }
                        });
 }
 
-void RedisStore::Pump() {
-    if (reading_ || waiters_.empty()) return;
+void RedisStore::Pump(std::size_t shard) {
+    Watcher& w = *watchers_[shard];
+    if (w.reading) return;
     // The timeout only bounds a wait whose CLIENT UNBLOCK went astray.
     std::vector<std::string> command = {"XREAD", "COUNT", "1000", "BLOCK", "10000", "STREAMS"};
     std::vector<std::string> ids;
-    std::vector<std::pair<std::string, std::int64_t>> covered;
+    auto covered = std::make_shared<std::map<std::string, std::pair<std::string, std::int64_t>>>();   // log key: code, from
     for (const auto& [code, waits] : waiters_) {
+        if (Shard(code) != shard) continue;
         std::int64_t from = waits.front().from;
-        for (const Waiter& w : waits) from = std::min(from, w.from);
+        for (const Waiter& waiter : waits) from = std::min(from, waiter.from);
         command.push_back(Key(code, "log"));
         ids.push_back("0-" + std::to_string(from));
-        covered.emplace_back(code, from);
+        (*covered)[command.back()] = {code, from};
     }
+    for (const auto& [code, waiter] : waitWaiters_) {
+        if (Shard(code) != shard) continue;
+        command.push_back(Key(code, "wait"));
+        ids.push_back(waiter.afterId.empty() ? "0-0" : waiter.afterId);
+    }
+    if (ids.empty()) return;
     command.insert(command.end(), ids.begin(), ids.end());
-    reading_ = true;
-    readIsStale_ = false;
-    unblockTries_ = 0;
-    watcher_->Command(command, [this, covered, alive = std::weak_ptr<bool>(alive_)](redisReply* r,
-                                                                                     const std::string&) {
+    w.reading = true;
+    w.readIsStale = false;
+    w.unblockTries = 0;
+    w.connection->Command(command, [this, shard, covered, alive = std::weak_ptr<bool>(alive_)](redisReply* r,
+                                                                                               const std::string&) {
         if (alive.expired()) return;
-        reading_ = false;
+        Watcher& w = *watchers_[shard];
+        w.reading = false;
         if (!r || r->type == REDIS_REPLY_ERROR) {
             // Redis is away: try again in a while; the waits stay.
-            retry_.expires_after(std::chrono::milliseconds(200));
-            retry_.async_wait([this](const boost::system::error_code& e) {
-                if (!e) Pump();
+            w.retry.expires_after(std::chrono::milliseconds(200));
+            w.retry.async_wait([this, shard](const boost::system::error_code& e) {
+                if (!e) Pump(shard);
             });
             return;
         }
+        w.answering = true;
         for (std::size_t i = 0; r->type == REDIS_REPLY_ARRAY && i < r->elements; ++i) {
             const redisReply* stream = r->element[i];
             if (stream->type != REDIS_REPLY_ARRAY || stream->elements != 2) continue;
             const std::string key = ReplyText(stream->element[0]);
-            for (const auto& [code, from] : covered) {
-                if (Key(code, "log") != key) continue;
-                std::vector<LogEntry> entries;
-                std::string error;
-                ParseEntries(stream->element[1], from, entries, error);
-                Answered(code, std::move(entries), from);
+            if (key.ends_with("}:wait")) {
+                WaitAnswered(key, stream->element[1]);
+                continue;
             }
+            auto found = covered->find(key);
+            if (found == covered->end()) continue;
+            const auto& [code, from] = found->second;
+            std::vector<LogEntry> entries;
+            std::string error;
+            ParseEntries(stream->element[1], from, entries, error);
+            Answered(code, std::move(entries), from);
         }
-        Pump();
+        w.answering = false;
+        Pump(shard);
     });
 }
 
@@ -622,6 +722,7 @@ void RedisStore::Answered(const std::string& code, std::vector<LogEntry>&& entri
     auto found = waiters_.find(code);
     if (found == waiters_.end() || entries.empty()) return;
     const std::int64_t end = first + static_cast<std::int64_t>(entries.size());
+    seenEnd_[code] = end;
     std::vector<Waiter> answered, waiting;
     for (Waiter& w : found->second) (w.from >= first && w.from < end ? answered : waiting).push_back(std::move(w));
     if (waiting.empty())
@@ -630,6 +731,138 @@ void RedisStore::Answered(const std::string& code, std::vector<LogEntry>&& entri
         found->second = std::move(waiting);
     for (Waiter& w : answered)
         w.then({"", std::vector<LogEntry>(entries.begin() + (w.from - first), entries.end())});
+}
+
+// The newest entry of a wait stream's answer, to its table's waiter.
+void RedisStore::WaitAnswered(const std::string& key, const redisReply* entries) {
+    const std::size_t open = key.find('{'), close = key.rfind('}');
+    if (open == std::string::npos || close == std::string::npos || close < open) return;
+    const std::string code = key.substr(open + 1, close - open - 1);
+    auto found = waitWaiters_.find(code);
+    std::vector<TableWait> waits = ParseWaits(entries);
+    if (found == waitWaiters_.end() || waits.empty()) return;
+    auto then = std::move(found->second.then);
+    waitWaiters_.erase(found);
+    seenWaitId_[code] = waits.back().id;
+    then({"", std::move(waits)});
+}
+
+void RedisStore::PublishWait(const std::string& code, const TableWait& wait, Then<bool> then) {
+    if (Refused(code, then)) return;
+    // A few kept: a server reading them late still sees each kind's newest.
+    std::vector<std::string> command = {"XADD", Key(code, "wait"), "MAXLEN", "16", "*"};
+    if (wait.changed) {
+        command.insert(command.end(), {"t", "1"});
+    } else if (wait.over >= 0) {
+        command.insert(command.end(), {"o", std::to_string(wait.over), "n", std::to_string(wait.n)});
+    } else {
+        command.insert(command.end(),
+                       {"s", std::to_string(wait.seat), "n", std::to_string(wait.n), "d", wait.digest});
+    }
+    commands_->Command(command, [then](redisReply* r, const std::string& lost) {
+        Answer<bool> answer{lost, false};
+        if (r && !IsError(r, answer.error)) answer.value = r->type == REDIS_REPLY_STRING;
+        then(answer);
+    });
+}
+
+void RedisStore::WaitForWait(const std::string& code, const std::string& afterId,
+                             Then<std::vector<TableWait>> then) {
+    if (Refused(code, then)) return;
+    // As Wait: from where the last answer ended, the XREAD alone will do.
+    if (auto seen = seenWaitId_.find(code); seen != seenWaitId_.end() && seen->second == afterId && !afterId.empty()) {
+        const bool had = waitWaiters_.contains(code);
+        waitWaiters_[code] = {afterId, then};
+        const bool answering = watchers_[Shard(code)]->answering;
+        if (!had && !answering) Interrupt(code);
+        if (!answering) Pump(code);
+        return;
+    }
+    // What is there already is answered at once.
+    commands_->Command(
+        {"XRANGE", Key(code, "wait"), afterId.empty() ? "-" : "(" + afterId, "+"},
+        [this, code, afterId, then, alive = std::weak_ptr<bool>(alive_)](redisReply* r, const std::string& lost) {
+            if (alive.expired()) return;
+            Answer<std::vector<TableWait>> answer{lost, {}};
+            if (r && IsError(r, answer.error)) r = nullptr;
+            if (!answer.Ok()) return then(std::move(answer));
+            answer.value = ParseWaits(r);
+            if (!answer.value.empty()) return then(std::move(answer));
+            const bool had = waitWaiters_.contains(code);
+            waitWaiters_[code] = {afterId, then};
+            if (!had) Interrupt(code);
+            Pump(code);
+        });
+}
+
+void RedisStore::Retire(const std::string& code, std::int64_t milliseconds, Then<bool> then) {
+    if (Refused(code, then)) return;
+    for (const char* what : {"table", "log", "wait"})
+        commands_->Command({"PEXPIRE", Key(code, what), std::to_string(std::max<std::int64_t>(milliseconds, 1))},
+                           [](redisReply*, const std::string&) {});
+    commands_->Command({"SREM", prefix_ + "tables", code}, [then](redisReply* r, const std::string& lost) {
+        Answer<bool> answer{lost, false};
+        if (r && !IsError(r, answer.error)) answer.value = true;
+        then(answer);
+    });
+}
+
+void RedisStore::StopWaitingForWait(const std::string& code) {
+    waitWaiters_.erase(code);
+    seenWaitId_.erase(code);
+}
+
+void RedisStore::MarkPresent(const std::string& code, int seat, int milliseconds, Then<bool> then) {
+    if (Refused(code, then)) return;
+    commands_->Command({"SET", Key(code, ("here:" + std::to_string(seat)).c_str()), "1", "PX",
+                        std::to_string(milliseconds)},
+                       [then](redisReply* r, const std::string& lost) {
+                           Answer<bool> answer{lost, false};
+                           if (r && !IsError(r, answer.error)) answer.value = true;
+                           then(answer);
+                       });
+}
+
+void RedisStore::Present(const std::string& code, Then<std::array<bool, 5>> then) {
+    if (Refused(code, then)) return;
+    std::vector<std::string> command = {"MGET"};
+    for (int s = 1; s <= 4; ++s) command.push_back(Key(code, ("here:" + std::to_string(s)).c_str()));
+    commands_->Command(command, [then](redisReply* r, const std::string& lost) {
+        Answer<std::array<bool, 5>> answer{lost, {}};
+        if (r && !IsError(r, answer.error) && r->type == REDIS_REPLY_ARRAY)
+            for (std::size_t i = 0; i < r->elements && i < 4; ++i)
+                answer.value[i + 1] = r->element[i]->type == REDIS_REPLY_STRING;
+        then(answer);
+    });
+}
+
+void RedisStore::Announce(const std::string& address, int milliseconds, Then<bool> then) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    // The lapsed go as the living announce themselves.
+    commands_->Command({"ZREMRANGEBYSCORE", prefix_ + "servers", "-inf", "(" + std::to_string(now)},
+                       [](redisReply*, const std::string&) {});
+    commands_->Command({"ZADD", prefix_ + "servers", std::to_string(now + milliseconds), address},
+                       [then](redisReply* r, const std::string& lost) {
+                           Answer<bool> answer{lost, false};
+                           if (r && !IsError(r, answer.error)) answer.value = true;
+                           then(answer);
+                       });
+}
+
+void RedisStore::Servers(Then<std::vector<std::string>> then) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    commands_->Command({"ZRANGEBYSCORE", prefix_ + "servers", std::to_string(now), "+inf"},
+                       [then](redisReply* r, const std::string& lost) {
+                           Answer<std::vector<std::string>> answer{lost, {}};
+                           if (r && !IsError(r, answer.error) && r->type == REDIS_REPLY_ARRAY)
+                               for (std::size_t i = 0; i < r->elements; ++i)
+                                   answer.value.push_back(ReplyText(r->element[i]));
+                           then(std::move(answer));
+                       });
 }
 
 // ---------------------------------------------------------------------------

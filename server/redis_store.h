@@ -9,17 +9,24 @@
 //                       with the id 0-(i+1): a key {s, k[, a]}, or the
 //                       computer's change {s, c}
 //   PREFIX{CODE}:lease  the holder of the table's lease, with its expiry
+//   PREFIX{CODE}:wait   a stream of one entry: the wait the lease holder's
+//                       game is at {s, n, d}, or its end {o}
+//   PREFIX{CODE}:here:S a person sits at seat S on some server (expires)
 //   PREFIX tables       a set of the codes
+//   PREFIX servers      a sorted set: each live server's address for
+//                       clients, scored by when it lapses (ms since 1970)
 // A table's keys share the hash tag {CODE}.
 //
-// Two connections to Redis, both driven by the caller's Boost.Asio event
-// loop (call the store from the thread that runs it): one for commands, one
-// that waits on the logs (XREAD BLOCK) for every table somebody waits on. A
+// Connections to Redis, all driven by the caller's Boost.Asio event loop
+// (call the store from the thread that runs it): one for commands, and 64
+// that wait on the logs (XREAD BLOCK), each for its share of the tables
+// somebody waits on, so that an answer sends again only its share's keys. A
 // lost connection is made again at the next command (a host name is looked
 // up then, blocking); a wait is taken up again after a pause. Answers still
 // out when the store goes are dropped.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,9 +57,25 @@ std::optional<RedisAddress> ParseRedisUrl(std::string_view url, std::string* why
 
 class RedisConnection;
 
+// The wait a table's game is at, as the lease holder's game reports it: the
+// seat it awaits after reading n keys, and its state's digest there; or,
+// with `over` 0 or more, the game's end.
+// With `changed`, none of these: the table's settings or seats changed, to
+// be read again.
+struct TableWait {
+    int seat = -1;
+    std::int64_t n = -1;   // with `over`: the log's length at the end
+    std::string digest;
+    int over = -1;
+    bool changed = false;
+    std::string id;   // the stream entry's, to wait for the next one
+    bool operator==(const TableWait&) const = default;
+};
+
 class RedisStore final : public TableStore {
 public:
-    RedisStore(boost::asio::io_context& io, const RedisAddress& address, std::string prefix = "zabro:");
+    RedisStore(boost::asio::io_context& io, const RedisAddress& address, std::string prefix = "zabro:",
+               int waitingConnections = 64);
     ~RedisStore() override;
     RedisStore(const RedisStore&) = delete;
     RedisStore& operator=(const RedisStore&) = delete;
@@ -71,6 +94,29 @@ public:
     void RenewLease(const std::string& code, const std::string& holder, int milliseconds, Then<bool> then) override;
     void ReleaseLease(const std::string& code, const std::string& holder, Then<bool> then) override;
 
+    // The lease holder tells the other servers where its game waits; they
+    // wait for the next (afterId: the id of the last they saw, or "" for
+    // the newest there is).
+    void PublishWait(const std::string& code, const TableWait& wait, Then<bool> then);
+    // Answers with every entry after afterId, oldest first, once there is one.
+    void WaitForWait(const std::string& code, const std::string& afterId, Then<std::vector<TableWait>> then);
+    void StopWaitingForWait(const std::string& code);
+    // Saves the table only if its version is `version`, then counts it up:
+    // false when another server saved it meanwhile.
+    void SaveIf(const TableRecord& table, std::int64_t version, Then<bool> then);
+    // Somebody sits at the seat on this server, for the next `milliseconds`;
+    // and which seats (1..4) somebody sits at on any server.
+    void MarkPresent(const std::string& code, int seat, int milliseconds, Then<bool> then);
+    void Present(const std::string& code, Then<std::array<bool, 5>> then);
+    // A server's address for clients, good for `milliseconds`; and every
+    // address still good.
+    void Announce(const std::string& address, int milliseconds, Then<bool> then);
+    void Servers(Then<std::vector<std::string>> then);
+
+    // A finished table: it leaves the list of tables, and its keys go after
+    // `milliseconds` (for those who come back to see its end).
+    void Retire(const std::string& code, std::int64_t milliseconds, Then<bool> then);
+
     // The Redis key of a table's log, for tools that look at it.
     std::string LogKey(const std::string& code) const { return Key(code, "log"); }
 
@@ -79,7 +125,7 @@ private:
         std::int64_t from;
         Then<std::vector<LogEntry>> then;
     };
-    enum Script { CreateScript, SaveScript, RemoveScript, AppendScript, RenewScript, ReleaseScript, Scripts };
+    enum Script { CreateScript, SaveScript, SaveIfScript, RemoveScript, AppendScript, RenewScript, ReleaseScript, Scripts };
 
     std::string Key(const std::string& code, const char* what) const;
     template <class T>
@@ -88,21 +134,30 @@ private:
     void Fail(Then<T> then, std::string error);
     void Eval(Script script, std::vector<std::string> keysAndArgs, int keys,
               std::function<void(std::string error, ::redisReply* reply)> then, bool bySha = true);
-    void Pump();        // keeps an XREAD BLOCK going while anybody waits
-    void Interrupt();   // the waits changed: the blocked XREAD starts again
+    struct Watcher;
+    std::size_t Shard(const std::string& code) const;
+    void Pump(std::size_t shard);        // keeps an XREAD BLOCK going while anybody waits
+    void Pump(const std::string& code) { Pump(Shard(code)); }
+    void Interrupt(std::size_t shard);   // the waits changed: the blocked XREAD starts again
+    void Interrupt(const std::string& code) { Interrupt(Shard(code)); }
     void Answered(const std::string& code, std::vector<LogEntry>&& entries, std::int64_t first);
+    void WaitAnswered(const std::string& key, const redisReply* entries);
 
     boost::asio::io_context& io_;
     std::string prefix_;
     std::shared_ptr<RedisConnection> commands_;
-    std::shared_ptr<RedisConnection> watcher_;
+    std::vector<std::unique_ptr<Watcher>> watchers_;
     std::string sha_[Scripts];
+    struct WaitWaiter {
+        std::string afterId;
+        Then<std::vector<TableWait>> then;
+    };
     std::map<std::string, std::vector<Waiter>> waiters_;
-    bool reading_ = false;        // an XREAD is out
-    bool readIsStale_ = false;    // ...for waits that have changed since
-    long long watcherId_ = -1;    // the waiting connection's CLIENT ID
-    int unblockTries_ = 0;
-    boost::asio::steady_timer retry_;
+    std::map<std::string, WaitWaiter> waitWaiters_;   // one a table
+    // Where the XREAD's last answer for a table's log and wait stream ended.
+    std::map<std::string, std::int64_t> seenEnd_;
+    std::map<std::string, std::string> seenWaitId_;
+
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

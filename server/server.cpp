@@ -1,6 +1,14 @@
 // One thread serves every connection and every table; the logs are synced
 // to disk by a few helper threads, and a table's entries are relayed only
 // once synced. Each started table's game runs in its own replica process.
+//
+// With --redis the tables live in Redis instead (docs/online-redis.md): a
+// table's entries are appended there, one append at a time, each only if
+// the log holds exactly the entries this server has seen; every server
+// follows the logs of its tables with blocking reads and relays them; the
+// server holding a table's lease runs its replica and tells the others, in
+// Redis, where its game waits, and every server checks its own people's keys
+// against that.
 #include "server/server.h"
 
 #include <fcntl.h>
@@ -40,6 +48,7 @@
 
 #include "online/protocol.h"
 #include "online/table.h"
+#include "server/redis_store.h"
 
 namespace server {
 namespace {
@@ -103,6 +112,45 @@ std::string JournalText(const online::Table& table) {
     }
     return text + "\n";
 }
+
+// A table's record in Redis and the table's rules, both ways; who holds a
+// seat for a person gone is the log's, not the record's.
+TableRecord ToRecord(const online::Table& t, std::int64_t version) {
+    TableRecord r;
+    r.code = t.settings.code;
+    r.seed = t.settings.seed;
+    r.seats = t.settings.seats;
+    r.computer = t.settings.computer;
+    r.level = t.settings.level;
+    r.slides = t.settings.slides;
+    r.fast = t.settings.fast;
+    r.opener = t.opener;
+    r.started = t.started;
+    r.over = t.over;
+    r.status = t.status;
+    r.version = version;
+    for (std::size_t s = 1; s <= 4; ++s)
+        r.seat[s] = {t.seats[s].name, t.seats[s].computerSeat, t.seats[s].taken, false, t.seats[s].credHash};
+    return r;
+}
+
+void FromRecord(const TableRecord& r, online::Table& t) {
+    t.settings = {r.code, r.seed, r.seats, r.computer, r.level, r.slides, r.fast};
+    t.opener = r.opener;
+    t.started = t.started || r.started;
+    t.over = t.over || r.over;
+    t.status = r.status;
+    for (std::size_t s = 1; s <= 4; ++s) {
+        online::Seat& seat = t.seats[s];
+        seat.name = r.seat[s].name;
+        seat.computerSeat = r.seat[s].computerSeat;
+        seat.taken = r.seat[s].taken;
+        seat.credHash = r.seat[s].credHash;
+    }
+}
+
+LogEntry ToLogEntry(const online::Entry& e) { return {e.seat, e.key, false, e.computerOn}; }
+online::Entry FromLogEntry(const LogEntry& e) { return {e.seat, e.key, e.computerOn}; }
 
 // Helper threads that sync files to disk, handing each result back to the
 // serving thread.
@@ -175,7 +223,8 @@ public:
 private:
     void Read();
     void Write();
-    void OnMessage(const std::string& text);
+    // loaded: the table it names has just been read from Redis.
+    void OnMessage(const std::string& text, bool loaded = false);
     void Refuse(const std::string& reason);
     bool TakeKeyToken();
 
@@ -186,6 +235,7 @@ private:
     std::size_t unsent_ = 0;
     bool closing_ = false;
     int refusals_ = 0;
+    bool asking_ = false;   // the table named is being read from Redis
     double tokens_ = 0;
     bool tokensSet_ = false;
     Clock::time_point tokensAt_ = Clock::now();
@@ -209,24 +259,87 @@ public:
     // Stores entries; they are applied and relayed once synced. False when
     // the log cannot be written.
     bool Store(const std::vector<online::Entry>& entries, bool fromReplica);
-    bool Busy() const { return !unsynced_.empty(); }
+    bool Busy() const { return !unsynced_.empty() || appending_ || !queue_.empty(); }
     // A change of who holds a seat: the rules see it at once, so that the
-    // next change is weighed against it, not against the one before.
+    // next change is weighed against it, not against the one before. (With
+    // --redis they see it once it is in the log; one waits for that.)
     void StoreChange(const online::Entry& entry) {
+        if (Shared()) {
+            for (const Queued& q : queue_)
+                for (const online::Entry& e : q.entries)
+                    if (!e.IsKey() && e.seat == entry.seat) return;
+            Store({entry}, false);
+            return;
+        }
         if (Store({entry}, false)) table.Change(entry);
     }
     bool StartReplica();
     void CheckTakeovers();
     void File(std::function<void()> done = {});   // a finished journal in finished/
 
+    // ---- With --redis ----
+    bool Shared() const;
+    // Follows the log and the waits in Redis, and takes the lease when it can.
+    void Begin();
+    // A change of the table apart from its log, made to the table as Redis
+    // holds it and saved only if nobody saved it meanwhile (else made again);
+    // done("") once saved, or with why not.
+    void Mutate(std::function<std::string(online::Table&)> change, std::function<void(std::string)> done,
+                int tries = 5);
+    void Refresh(const TableRecord& record);
+    // A person's key: appended if the log is still where it was, else refused.
+    void StoreKey(const online::Entry& entry, const std::shared_ptr<Session>& from, int awaited);
+    void Drop();   // the server lets the table go (Redis keeps it)
+    bool HasSessions() const;
+    bool AnybodyElsewhere() const {
+        return std::any_of(elsewhere_.begin(), elsewhere_.end(), [](bool here) { return here; });
+    }
+    void LeaseTick();
+
     online::Table table;
     bool broken = false;          // its log cannot be written: no keys taken
     Clock::time_point emptySince = Clock::now();
+    std::int64_t version = 0;     // of the record in Redis
+    bool created = false;         // the record is in Redis
+    bool holder = false;          // this server holds the lease and runs the replica
 
 private:
+    struct Queued {
+        std::vector<online::Entry> entries;
+        bool fromReplica = false;
+        std::weak_ptr<Session> from;   // a person's key
+        int awaited = -1;              // the wait it took, given back if refused
+        std::int64_t keysAt = 0;       // the replica's key: the log's keys it was typed after
+    };
+    void AppendNext();
+    void Apply(std::int64_t from, const std::vector<LogEntry>& entries, bool toReplica);
+    void Apply(std::int64_t from, const std::vector<online::Entry>& entries, bool toReplica);
+    void CatchUp(std::function<void()> then);
+    void StillValid();   // drops queued entries the log has overtaken
+    void Follow();
+    void FollowWaits();
+    void CheckOver();
+    void Later(int ms, std::function<void()> call);
+    // Tells the other servers, again while Redis cannot be reached; a wait
+    // only while it is still this server's game's.
+    void Publish(const TableWait& word);
+
+    std::deque<Queued> queue_;
+    bool appending_ = false;
+    std::vector<std::pair<std::int64_t, std::vector<LogEntry>>> stash_;   // read while appending
+    bool following_ = false, followingWaits_ = false;
+    std::int64_t readTo_ = 0;   // the log read so far, applied or waiting in stash_
+    bool dropped_ = false;
+    int ticks_ = 0;
+    std::string lastWaitId_;
+    std::optional<std::pair<int, std::int64_t>> overAt_;   // the end: status, the log's length
+    std::array<bool, 5> elsewhere_{};                       // seats a person sits at, on any server
+    asio::steady_timer leaseTimer_;
+
     void SyncNext();
     void ReadReplica();
     void WriteReplica(std::string text);
+    void WriteReplicaNext();
     void OnReplicaLine(const std::string& line);
     void StopReplica();
     void Finish();   // the game has ended: the table is filed
@@ -253,7 +366,8 @@ private:
 
 class Server {
 public:
-    Server(const Options& options) : options(options), acceptor_(io), keyPool_(io, 32), filePool_(io, 8), sweep_(io) {}
+    Server(const Options& options)
+        : options(options), acceptor_(io), keyPool_(io, 32), filePool_(io, 8), sweep_(io), tick_(io) {}
 
     int Run();
     std::shared_ptr<Room> Find(const std::string& code) {
@@ -274,21 +388,30 @@ public:
         return fs::path(options.stateDir) / "tables" / (code + ext);
     }
     void Forget(const std::string& code) { rooms_.erase(code); }
+    // With --redis: reads the table from Redis (or its record again, when
+    // here already), then calls then("") or then(why not).
+    void Load(const std::string& code, std::function<void(std::string)> then);
 
     Options options;
     asio::io_context io;
     int connections = 0;
+    std::unique_ptr<RedisStore> store;   // with --redis
+    std::string id;                      // this server's, as a lease's holder
+    std::vector<std::string> peers;      // every server's address for clients, this one's too
 
 private:
     void Accept();
     void LoadTables();
     void Sweep();
+    void Tick();   // with --redis: this server's address told, the others' read
+    void Stop();
     void ServeHttp(std::shared_ptr<beast::tcp_stream> stream);
 
     tcp::acceptor acceptor_;
     SyncPool keyPool_, filePool_;
     std::map<std::string, std::shared_ptr<Room>> rooms_;
-    asio::steady_timer sweep_;
+    std::map<std::string, std::vector<std::function<void(std::string)>>> loading_;
+    asio::steady_timer sweep_, tick_;
 };
 
 // ---- Session ----
@@ -388,7 +511,7 @@ bool Session::TakeKeyToken() {
     return true;
 }
 
-void Session::OnMessage(const std::string& text) {
+void Session::OnMessage(const std::string& text, bool loaded) {
     online::Request request;
     if (std::string why = online::ParseRequest(text, request); !why.empty()) {
         Refuse(why);
@@ -399,9 +522,47 @@ void Session::OnMessage(const std::string& text) {
         json message = {{"t", "welcome"}, {"table", self->room->table.settings.code}, {"seat", self->seat},
                         {"link", "/?table=" + self->room->table.settings.code}};
         if (!cred.empty()) message["cred"] = cred;
+        if (!self->server_.peers.empty()) message["servers"] = self->server_.peers;
         self->SendJson(message);
     };
     std::string why;
+    if (asking_) return Refuse("the server is still reading the table");
+    // With --redis a table is read (again) from Redis before anybody sits at
+    // it: another server may have opened it, or seated somebody.
+    const std::string* named = nullptr;
+    if (auto* join = std::get_if<online::JoinRequest>(&request)) named = &join->table;
+    if (auto* rejoin = std::get_if<online::RejoinRequest>(&request)) named = &rejoin->table;
+    if (auto* watch = std::get_if<online::WatchRequest>(&request)) named = &watch->table;
+    if (named && server_.store && !room) {
+        if (!loaded) {
+            asking_ = true;
+            server_.Load(*named, [self = shared_from_this(), text](std::string why) {
+                self->asking_ = false;
+                if (!why.empty()) return self->Refuse(why);
+                self->OnMessage(text, true);
+            });
+            return;
+        }
+        if (auto* join = std::get_if<online::JoinRequest>(&request)) {
+            auto found = server_.Find(join->table);
+            if (!found) return Refuse("no such table");
+            const std::string cred = RandomText(16);
+            auto taken = std::make_shared<int>(0);
+            asking_ = true;
+            found->Mutate([name = join->name, hash = Hash(cred), taken](online::Table& t) { return t.Join(name, hash, *taken); },
+                          [self = shared_from_this(), found, cred, taken, welcome](std::string why) {
+                              self->asking_ = false;
+                              if (!why.empty()) return self->Refuse(why);
+                              self->room = found;
+                              self->seat = *taken;
+                              found->Attach(self);
+                              welcome(cred);
+                              found->SendState(*self);
+                              found->Broadcast(found->table.Describe().dump());
+                          });
+            return;
+        }
+    }
     if (auto* open = std::get_if<online::OpenRequest>(&request)) {
         if (room) return Refuse("you are at a table already");
         std::string cred;
@@ -466,6 +627,23 @@ void Session::OnMessage(const std::string& text) {
         room->Attach(shared_from_this());
         welcome({});
         room->SendState(*this);
+    } else if (std::holds_alternative<online::StartRequest>(request) && room && room->Shared()) {
+        if (!seated) return Refuse("you hold no seat");
+        auto entries = std::make_shared<std::vector<online::Entry>>();
+        asking_ = true;
+        room->Mutate(
+            [by = seat, entries](online::Table& t) {
+                entries->clear();
+                return t.Start(by, *entries);
+            },
+            [self = shared_from_this(), entries](std::string why) {
+                self->asking_ = false;
+                if (!why.empty()) return self->Refuse(why);
+                // Its replica starts where the lease is taken: here, at once, unless another server was quicker.
+                self->room->Store(*entries, false);
+                self->room->LeaseTick();
+                self->room->Broadcast(self->room->table.Describe().dump());
+            });
     } else if (std::holds_alternative<online::StartRequest>(request)) {
         if (!seated) return Refuse("you hold no seat");
         std::vector<online::Entry> entries;
@@ -486,7 +664,9 @@ void Session::OnMessage(const std::string& text) {
         if (room->Busy()) return Refuse("the game is busy; try again");
         if (why = room->table.MayType(seat, *key); !why.empty()) return Refuse(why);
         const int awaited = std::exchange(room->table.awaitedSeat, -1);   // one key for each wait
-        if (!room->Store({{seat, key->key, false}}, false)) {
+        if (room->Shared()) {
+            room->StoreKey({seat, key->key, false}, shared_from_this(), awaited);
+        } else if (!room->Store({{seat, key->key, false}}, false)) {
             room->table.awaitedSeat = awaited;   // the wait goes on: the key may be tried again
             return Refuse("the server cannot store keys now");
         }
@@ -500,7 +680,8 @@ void Session::OnMessage(const std::string& text) {
 
 // ---- Room ----
 
-Room::Room(Server& server, online::Table t) : table(std::move(t)), server_(server), takeover_(server.io) {
+Room::Room(Server& server, online::Table t)
+    : table(std::move(t)), leaseTimer_(server.io), server_(server), takeover_(server.io) {
     // A table read back at a start: its people are gone from now on.
     goneSince_.fill(Clock::now());
 }
@@ -517,6 +698,18 @@ bool Room::OpenFiles(bool fresh) {
 }
 
 void Room::SaveMeta(std::function<void(bool)> done) {
+    if (Shared()) {
+        auto then = [self = shared_from_this(), done](bool ok) {
+            if (done) done(ok);
+        };
+        if (created) return Mutate([](online::Table&) { return std::string(); }, [then](std::string why) { then(why.empty()); });
+        server_.store->Create(ToRecord(table, 0), [self = shared_from_this(), then](Answer<bool> a) {
+            self->created = a.Ok() && a.value;
+            if (self->created) self->Begin();
+            then(self->created);
+        });
+        return;
+    }
     metaNext_.push_back(done ? std::move(done) : [](bool) {});
     if (!metaWriting_.empty()) return;
     metaWriting_.swap(metaNext_);
@@ -569,6 +762,15 @@ void Room::SendState(Session& session) {
 }
 
 bool Room::Store(const std::vector<online::Entry>& entries, bool fromReplica) {
+    if (Shared()) {
+        if (broken || dropped_) return false;
+        std::int64_t keysAt = table.keys;
+        for (const Queued& q : queue_)
+            for (const online::Entry& e : q.entries) keysAt += e.IsKey() ? 1 : 0;
+        queue_.push_back({entries, fromReplica, {}, -1, keysAt});
+        AppendNext();
+        return true;
+    }
     if (broken || logFd_ < 0) return false;
     std::string text;
     for (const online::Entry& entry : entries) text += online::EntryLine(entry);
@@ -665,18 +867,19 @@ void Room::StopReplica() {
 void Room::WriteReplica(std::string text) {
     if (!toReplica_) return;
     replicaQueue_.push_back(std::move(text));
-    if (replicaQueue_.size() > 1) return;
-    auto writeNext = std::make_shared<std::function<void()>>();
-    *writeNext = [self = shared_from_this(), writeNext] {
-        if (!self->toReplica_ || self->replicaQueue_.empty()) return;
-        asio::async_write(*self->toReplica_, asio::buffer(self->replicaQueue_.front()),
-                          [self, writeNext](beast::error_code error, std::size_t) {
-                              if (error) return;
-                              self->replicaQueue_.pop_front();
-                              (*writeNext)();
-                          });
-    };
-    (*writeNext)();
+    if (replicaQueue_.size() == 1) WriteReplicaNext();
+}
+
+// One write out at a time, each holding the room only while it is out (a
+// function that held itself would keep the room for ever).
+void Room::WriteReplicaNext() {
+    if (!toReplica_ || replicaQueue_.empty()) return;
+    asio::async_write(*toReplica_, asio::buffer(replicaQueue_.front()),
+                      [self = shared_from_this()](beast::error_code error, std::size_t) {
+                          if (error) return;
+                          self->replicaQueue_.pop_front();
+                          self->WriteReplicaNext();
+                      });
 }
 
 void Room::ReadReplica() {
@@ -686,7 +889,9 @@ void Room::ReadReplica() {
             if (error == asio::error::operation_aborted) return;
             // The replica ended: at the game's end, or it failed and starts again from the log.
             self->StopReplica();
-            if (!self->table.over && !self->overStatus_ && self->replicaRestarts_++ < 3) self->StartReplica();
+            if (!self->table.over && !self->overStatus_ && self->replicaRestarts_++ < 3 &&
+                (!self->Shared() || self->holder))
+                self->StartReplica();
             return;
         }
         std::string line(asio::buffers_begin(self->replicaOut_.data()), asio::buffers_begin(self->replicaOut_.data()) + static_cast<long>(size));
@@ -701,6 +906,14 @@ void Room::OnReplicaLine(const std::string& line) {
     if (!report.is_object()) return;
     if (report.contains("await")) {
         table.Awaits(report.value("await", -1), report.value("n", std::int64_t{-1}), report.value("digest", std::string()));
+        if (Shared())
+        {
+            TableWait wait;
+            wait.seat = table.awaitedSeat;
+            wait.n = table.awaitedN;
+            wait.digest = table.digest;
+            Publish(wait);
+        }
         Broadcast(json{{"t", "await"}, {"n", table.awaitedN}, {"seat", table.awaitedSeat}, {"digest", table.digest}}.dump());
         CheckTakeovers();
     } else if (report.contains("key")) {
@@ -718,6 +931,28 @@ void Room::OnReplicaLine(const std::string& line) {
 void Room::Finish() {
     const int status = *overStatus_;
     overStatus_.reset();
+    if (Shared()) {
+        // Told to the other servers with the log's length, for them to tell once they have read it all.
+        TableWait end;
+        end.over = status;
+        end.n = static_cast<std::int64_t>(table.log.size());
+        Publish(end);
+        Mutate(
+            [status](online::Table& t) {
+                t.over = true;
+                t.status = status;
+                return std::string();
+            },
+            [](std::string) {});
+        table.over = true;
+        table.status = status;
+        File([self = shared_from_this()] { self->Broadcast(json{{"t", "over"}, {"status", self->table.status}}.dump()); });
+        holder = false;
+        server_.store->ReleaseLease(table.settings.code, server_.id, [](Answer<bool>) {});
+        server_.store->Retire(table.settings.code, static_cast<std::int64_t>(server_.options.keepHours * 3600 * 1000),
+                              [](Answer<bool>) {});
+        return;
+    }
     table.over = true;
     table.status = status;
     SaveMeta();
@@ -727,14 +962,19 @@ void Room::Finish() {
 
 void Room::CheckTakeovers() {
     if (!table.started || table.over) return;
+    if (Shared() && !holder) return;   // the holder's to decide
     // Only while a person remains: a table nobody is at waits for them.
-    if (table.PeopleConnected() == 0) return;
+    if (table.PeopleConnected() == 0 && !AnybodyElsewhere()) return;
     const auto now = Clock::now();
     const auto after = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(server_.options.takeoverSeconds));
     Clock::time_point next = Clock::time_point::max();
     for (int s = 1; s <= table.settings.seats; ++s) {
         const auto& seat = table.seats[static_cast<std::size_t>(s)];
         if (seat.computerSeat || !seat.taken || seat.computerHolds || seat.connections > 0) continue;
+        if (elsewhere_[static_cast<std::size_t>(s)]) {   // at another server
+            goneSince_[static_cast<std::size_t>(s)] = now;
+            continue;
+        }
         const auto due = goneSince_[static_cast<std::size_t>(s)] + after;
         online::Entry entry;
         if (due <= now) {
@@ -760,6 +1000,294 @@ void Room::File(std::function<void()> done) {
     });
 }
 
+// ---- Room, with --redis ----
+
+bool Room::Shared() const { return server_.store != nullptr; }
+
+bool Room::HasSessions() const {
+    return std::any_of(sessions_.begin(), sessions_.end(), [](const std::weak_ptr<Session>& s) { return !s.expired(); });
+}
+
+void Room::Later(int ms, std::function<void()> call) {
+    auto timer = std::make_shared<asio::steady_timer>(server_.io, std::chrono::milliseconds(ms));
+    timer->async_wait([timer, self = shared_from_this(), call = std::move(call)](beast::error_code error) {
+        if (!error && !self->dropped_) call();
+    });
+}
+
+void Room::Publish(const TableWait& word) {
+    server_.store->PublishWait(table.settings.code, word, [self = shared_from_this(), word](Answer<bool> a) {
+        if (a.Ok() || self->dropped_) return;
+        self->Later(200, [self, word] {
+            const bool current = word.changed || word.over >= 0 || (self->holder && self->table.awaitedN == word.n);
+            if (current) self->Publish(word);
+        });
+    });
+}
+
+void Room::Begin() {
+    Follow();
+    FollowWaits();
+    LeaseTick();
+}
+
+void Room::Drop() {
+    dropped_ = true;
+    server_.store->StopWaiting(table.settings.code);
+    StopReplica();
+    leaseTimer_.cancel();
+    takeover_.cancel();
+    if (holder) server_.store->ReleaseLease(table.settings.code, server_.id, [](Answer<bool>) {});
+    holder = false;
+}
+
+void Room::Refresh(const TableRecord& record) {
+    if (record.version < version) return;   // older than what this server saved
+    FromRecord(record, table);
+    version = record.version;
+}
+
+void Room::Mutate(std::function<std::string(online::Table&)> change, std::function<void(std::string)> done,
+                  int tries) {
+    const std::string code = table.settings.code;
+    server_.store->Load(code, [self = shared_from_this(), change, done, tries](Answer<std::optional<TableRecord>> a) {
+        if (!a.Ok()) return done("the server cannot store the table now");
+        if (!a.value) return done("no such table");
+        self->Refresh(*a.value);
+        const TableRecord before = ToRecord(self->table, self->version);
+        if (std::string why = change(self->table); !why.empty()) return done(why);
+        self->server_.store->SaveIf(ToRecord(self->table, self->version), self->version,
+                                    [self, change, done, tries, before](Answer<bool> saved) {
+                                        if (saved.Ok() && saved.value) {
+                                            ++self->version;
+                                            TableWait changed;
+                                            changed.changed = true;
+                                            self->Publish(changed);
+                                            return done("");
+                                        }
+                                        FromRecord(before, self->table);   // as Redis has it
+                                        if (!saved.Ok()) return done("the server cannot store the table now");
+                                        if (tries <= 1) return done("the table is busy; try again");
+                                        self->Mutate(change, done, tries - 1);   // another server saved it first
+                                    });
+    });
+}
+
+void Room::StoreKey(const online::Entry& entry, const std::shared_ptr<Session>& from, int awaited) {
+    queue_.push_back({{entry}, false, from, awaited});
+    AppendNext();
+}
+
+// One append out at a time: each is made for the log as this server last
+// saw it, and the next is weighed against what the one before did.
+void Room::AppendNext() {
+    if (appending_ || queue_.empty() || dropped_) return;
+    appending_ = true;
+    const auto count = static_cast<std::int64_t>(table.log.size());
+    std::vector<LogEntry> entries;
+    for (const online::Entry& e : queue_.front().entries) entries.push_back(ToLogEntry(e));
+    server_.store->Append(table.settings.code, count, entries, [self = shared_from_this(), count](Answer<AppendResult> a) {
+        self->appending_ = false;
+        if (self->dropped_) return;
+        Queued item = std::move(self->queue_.front());
+        self->queue_.pop_front();
+        const bool stored = a.Ok() && a.value.stored;
+        if (stored) self->Apply(count, item.entries, !item.fromReplica);
+        // What the log got meanwhile, from other servers.
+        for (auto& [from, read] : std::exchange(self->stash_, {})) self->Apply(from, read, true);
+        self->Follow();
+        if (stored) return self->AppendNext();
+        if (!item.from.expired() || item.awaited >= 0) {
+            // A person's key: refused, and their wait goes on; they may send it again.
+            if (auto session = item.from.lock())
+                session->Send(online::Refusal(a.Ok() ? "the table moved on" : "the server cannot store keys now"));
+            if (self->table.awaitedSeat < 0 && self->table.awaitedN == static_cast<std::int64_t>(self->table.keys))
+                self->table.awaitedSeat = item.awaited;
+            return self->CatchUp([self] { self->AppendNext(); });
+        }
+        // The server's own entries: tried again once the log is read, if they still hold.
+        self->queue_.push_front(std::move(item));
+        const int pause = a.Ok() ? 0 : 200;   // Redis away: a while
+        self->Later(pause, [self] {
+            self->CatchUp([self] {
+                self->StillValid();
+                self->AppendNext();
+            });
+        });
+    });
+}
+
+void Room::StillValid() {
+    bool replicaBehind = false;
+    std::int64_t keys = table.keys;
+    std::erase_if(queue_, [&](const Queued& q) {
+        const online::Entry& first = q.entries.front();
+        if (first.seat == 0) return !table.log.empty();   // the set-up, typed already
+        if (!first.IsKey()) return table.seats[static_cast<std::size_t>(first.seat)].computerHolds == first.computerOn;
+        if (q.fromReplica && (replicaBehind || q.keysAt != keys)) {
+            // The log took a key that the replica's computer did not type
+            // (or its own, whose answer was lost): it starts again from the log.
+            replicaBehind = true;
+            return true;
+        }
+        ++keys;
+        return false;
+    });
+    if (replicaBehind && holder) {
+        StopReplica();
+        StartReplica();
+    }
+}
+
+void Room::CatchUp(std::function<void()> then) {
+    const auto from = static_cast<std::int64_t>(table.log.size());
+    server_.store->Read(table.settings.code, from, [self = shared_from_this(), from, then](Answer<std::vector<LogEntry>> a) {
+        if (self->dropped_) return;
+        if (!a.Ok()) return self->Later(200, [self, then] { self->CatchUp(then); });
+        self->Apply(from, a.value, true);
+        then();
+    });
+}
+
+void Room::Apply(std::int64_t from, const std::vector<LogEntry>& entries, bool toReplica) {
+    std::vector<online::Entry> converted;
+    for (const LogEntry& e : entries) converted.push_back(FromLogEntry(e));
+    Apply(from, converted, toReplica);
+}
+
+// Entries at `from` on join the log where it has not got them yet; they are
+// relayed, and given to the replica unless it typed them.
+void Room::Apply(std::int64_t from, const std::vector<online::Entry>& entries, bool toReplica) {
+    json list = json::array();
+    std::string forReplica;
+    const auto first = static_cast<std::int64_t>(table.log.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::int64_t at = from + static_cast<std::int64_t>(i);
+        if (at < static_cast<std::int64_t>(table.log.size())) continue;
+        if (at > static_cast<std::int64_t>(table.log.size())) break;
+        const online::Entry& entry = entries[i];
+        table.Append(entry);
+        if (!entry.IsKey()) table.Change(entry);
+        list.push_back(online::EntryJson(entry));
+        if (toReplica) forReplica += online::EntryLine(entry);
+    }
+    if (list.empty()) return;
+    table.started = true;
+    if (holder && !forReplica.empty()) WriteReplica(forReplica);
+    Broadcast(json{{"t", "log"}, {"from", first}, {"entries", list}}.dump());
+    CheckOver();
+    CheckTakeovers();
+}
+
+void Room::Follow() {
+    if (following_ || dropped_) return;
+    following_ = true;
+    const auto from = std::max(static_cast<std::int64_t>(table.log.size()), readTo_);
+    server_.store->Wait(table.settings.code, from, [self = shared_from_this(), from](Answer<std::vector<LogEntry>> a) {
+        self->following_ = false;
+        if (self->dropped_) return;
+        if (!a.Ok()) return self->Later(200, [self] { self->Follow(); });
+        self->readTo_ = from + static_cast<std::int64_t>(a.value.size());
+        // While an append is out, what was read waits for its answer.
+        if (self->appending_)
+            self->stash_.emplace_back(from, std::move(a.value));
+        else
+            self->Apply(from, a.value, true);
+        self->Follow();
+    });
+}
+
+// The other servers' word, for as long as this one does not hold the lease.
+void Room::FollowWaits() {
+    if (dropped_ || followingWaits_) return;
+    followingWaits_ = true;
+    server_.store->WaitForWait(table.settings.code, lastWaitId_, [self = shared_from_this()](Answer<std::vector<TableWait>> a) {
+        self->followingWaits_ = false;
+        if (self->dropped_) return;
+        if (!a.Ok()) return self->Later(200, [self] { self->FollowWaits(); });
+        bool awaitChanged = false, tableChanged = false;
+        for (const TableWait& w : a.value) {
+            self->lastWaitId_ = w.id;
+            if (w.changed) {
+                tableChanged = true;
+            } else if (w.over >= 0) {
+                self->overAt_ = {w.over, w.n};
+            } else if (!self->holder) {
+                self->table.Awaits(w.seat, w.n, w.digest);
+                awaitChanged = true;
+            }
+        }
+        if (awaitChanged && !self->table.over)
+            self->Broadcast(json{{"t", "await"}, {"n", self->table.awaitedN}, {"seat", self->table.awaitedSeat},
+                                 {"digest", self->table.digest}}.dump());
+        self->CheckOver();
+        if (tableChanged)
+            self->server_.store->Load(self->table.settings.code, [self](Answer<std::optional<TableRecord>> r) {
+                if (self->dropped_ || !r.Ok() || !r.value) return;
+                self->Refresh(*r.value);
+                self->Broadcast(self->table.Describe().dump());
+            });
+        if (!self->holder) self->FollowWaits();
+    });
+}
+
+// The end, told by the holder, is told here once this server has read the whole log.
+void Room::CheckOver() {
+    if (!overAt_ || table.over || holder || static_cast<std::int64_t>(table.log.size()) < overAt_->second) return;
+    table.over = true;
+    table.status = overAt_->first;
+    Broadcast(json{{"t", "over"}, {"status", table.status}}.dump());
+}
+
+// Every third of the lease: this server's people marked present; the lease
+// renewed by its holder, or taken by another server once it runs out.
+void Room::LeaseTick() {
+    if (dropped_) return;
+    const std::string& code = table.settings.code;
+    const int ms = server_.options.leaseMs;
+    // Presence matters at the pace of a person gone for a minute: marked and
+    // read once a lease, kept for two.
+    const bool presence = ticks_++ % 3 == 0;
+    for (int s = 1; presence && s <= table.settings.seats; ++s)
+        if (table.seats[static_cast<std::size_t>(s)].connections > 0)
+            server_.store->MarkPresent(code, s, 2 * ms, [](Answer<bool>) {});
+    if (table.started && !table.over) {
+        if (holder) {
+            server_.store->RenewLease(code, server_.id, ms, [self = shared_from_this()](Answer<bool> a) {
+                if (self->dropped_ || !a.Ok() || a.value || !self->holder) return;
+                self->holder = false;   // it ran out: another server has the table's game now
+                self->StopReplica();
+                self->FollowWaits();
+            });
+        } else {
+            server_.store->TakeLease(code, server_.id, ms, [self = shared_from_this()](Answer<bool> a) {
+                if (self->dropped_ || !a.Ok() || !a.value || self->holder || self->table.over) return;
+                self->holder = true;
+                // Its own game's waits are this server's word now.
+                self->server_.store->StopWaitingForWait(self->table.settings.code);
+                self->followingWaits_ = false;
+                self->CatchUp([self] {
+                    if (!self->holder || self->table.over) return;
+                    self->replicaRestarts_ = 0;
+                    self->StopReplica();
+                    self->StartReplica();
+                });
+            });
+        }
+        if (holder && presence)
+            server_.store->Present(code, [self = shared_from_this()](Answer<std::array<bool, 5>> a) {
+                if (self->dropped_ || !a.Ok()) return;
+                self->elsewhere_ = a.value;
+                if (self->AnybodyElsewhere()) self->emptySince = Clock::now();
+                self->CheckTakeovers();
+            });
+    }
+    leaseTimer_.expires_after(std::chrono::milliseconds(std::max(ms / 3, 10)));
+    leaseTimer_.async_wait([weak = weak_from_this()](beast::error_code error) {
+        if (auto self = weak.lock(); self && !error) self->LeaseTick();
+    });
+}
+
 // ---- Server ----
 
 std::shared_ptr<Room> Server::Open(const online::OpenRequest& open, std::string& cred, std::string& why) {
@@ -779,7 +1307,7 @@ std::shared_ptr<Room> Server::Open(const online::OpenRequest& open, std::string&
     settings.fast = open.fast;
     cred = RandomText(16);
     auto room = std::make_shared<Room>(*this, online::Table::Open(settings, open.name, Hash(cred)));
-    if (!room->OpenFiles(true)) {
+    if (!store && !room->OpenFiles(true)) {
         why = "the server cannot store the table now";
         return nullptr;
     }
@@ -819,12 +1347,106 @@ void Server::LoadTables() {
     }
 }
 
+void Server::Load(const std::string& code, std::function<void(std::string)> then) {
+    auto& waiting = loading_[code];
+    waiting.push_back(std::move(then));
+    if (waiting.size() > 1) return;
+    auto finish = [this, code](std::string why) {
+        auto calls = std::move(loading_[code]);
+        loading_.erase(code);
+        for (auto& call : calls) call(why);
+    };
+    if (!online::IsCode(code)) return finish("no such table");
+    store->Load(code, [this, code, finish](Answer<std::optional<TableRecord>> a) {
+        if (!a.Ok()) return finish("the server cannot reach its tables now");
+        if (!a.value) return finish("no such table");
+        if (auto room = Find(code)) {
+            room->Refresh(*a.value);
+            return finish("");
+        }
+        if (static_cast<int>(rooms_.size()) >= options.maxTables) return finish("the server has no room for another table");
+        store->Read(code, 0, [this, code, record = *a.value, finish](Answer<std::vector<LogEntry>> log) {
+            if (!log.Ok()) return finish("the server cannot reach its tables now");
+            if (Find(code)) return finish("");
+            online::Table table;
+            FromRecord(record, table);
+            for (const LogEntry& e : log.value) {
+                const online::Entry entry = FromLogEntry(e);
+                table.Append(entry);
+                if (!entry.IsKey()) table.Change(entry);
+            }
+            table.started = table.started || !table.log.empty();
+            auto room = std::make_shared<Room>(*this, std::move(table));
+            room->version = record.version;
+            room->created = true;
+            rooms_[code] = room;
+            room->Begin();
+            finish("");
+        });
+    });
+}
+
+void Server::Tick() {
+    if (!options.advertise.empty())
+        store->Announce(options.advertise, options.leaseMs, [](Answer<bool>) {});
+    // The people here learn of a server come or gone, to move there should this one go.
+    store->Servers([this](Answer<std::vector<std::string>> a) {
+        if (!a.Ok() || a.value == peers) return;
+        peers = std::move(a.value);
+        const std::string told = json{{"t", "servers"}, {"servers", peers}}.dump();
+        for (auto& [code, room] : rooms_) room->Broadcast(told);
+    });
+    tick_.expires_after(std::chrono::milliseconds(std::max(options.leaseMs / 3, 10)));
+    tick_.async_wait([this](beast::error_code error) {
+        if (!error) Tick();
+    });
+}
+
+// Stops cleanly: with --redis the leases held are given back first (for a
+// second at most), so that other servers take the tables' games at once.
+void Server::Stop() {
+    beast::error_code ignored;
+    acceptor_.close(ignored);
+    if (!store) return io.stop();
+    auto left = std::make_shared<int>(0);
+    for (auto& [code, room] : rooms_) {
+        if (!room->holder) continue;
+        ++*left;
+        store->ReleaseLease(code, id, [this, left](Answer<bool>) {
+            if (--*left == 0) io.stop();
+        });
+    }
+    if (*left == 0) return io.stop();
+    tick_.expires_after(std::chrono::seconds(1));
+    tick_.async_wait([this](beast::error_code) { io.stop(); });
+}
+
 void Server::Sweep() {
     const auto keep = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.keepHours * 3600));
     // Once a minute, or as often as a shorter keeping time needs.
     sweep_.expires_after(std::clamp<Clock::duration>(keep, std::chrono::milliseconds(50), std::chrono::seconds(60)));
     sweep_.async_wait([this, keep](beast::error_code error) {
         if (error) return;
+        if (store) {
+            // Redis keeps them: a table nobody here is at, whose game runs elsewhere (or is over), is let go;
+            // one whose game runs here and that nobody anywhere has been at for the time kept is filed
+            // here and leaves Redis.
+            std::vector<std::string> idle;
+            for (auto& [code, room] : rooms_) {
+                if (room->HasSessions() || room->Busy()) continue;
+                const bool expired = room->holder && !room->AnybodyElsewhere() && Clock::now() - room->emptySince > keep;
+                if (expired) {
+                    room->File();
+                    store->Remove(code, [](Answer<bool>) {});
+                }
+                if (expired || !room->holder || room->table.over) idle.push_back(code);
+            }
+            for (const std::string& code : idle) {
+                rooms_[code]->Drop();
+                rooms_.erase(code);
+            }
+            return Sweep();
+        }
         std::vector<std::string> expired;
         for (auto& [code, room] : rooms_)
             if (room->table.PeopleConnected() == 0 && Clock::now() - room->emptySince > keep) expired.push_back(code);
@@ -921,7 +1543,18 @@ int Server::Run() {
                      error.message().c_str());
         return 1;
     }
-    LoadTables();
+    if (!options.redis.empty()) {
+        std::string why;
+        const std::optional<RedisAddress> redis = ParseRedisUrl(options.redis, &why);
+        if (!redis) {
+            std::fprintf(stderr, "zabro-server: --redis %s: %s\n", options.redis.c_str(), why.c_str());
+            return 2;
+        }
+        store = std::make_unique<RedisStore>(io, *redis);
+        id = RandomText(12);
+    } else {
+        LoadTables();
+    }
     beast::error_code failure;
     const auto address = asio::ip::make_address(options.address, failure);
     if (failure) {
@@ -940,18 +1573,23 @@ int Server::Run() {
     }
     const auto bound = acceptor_.local_endpoint();
     const std::string host = bound.address().is_v6() ? "[" + bound.address().to_string() + "]" : bound.address().to_string();
-    std::printf("zabro-server: open http://%s:%u/ (tables in %s)\n", host.c_str(), bound.port(), options.stateDir.c_str());
+    std::printf("zabro-server: open http://%s:%u/ (tables in %s)\n", host.c_str(), bound.port(),
+                store ? options.redis.c_str() : options.stateDir.c_str());
     std::fflush(stdout);
     asio::signal_set signals(io, SIGINT, SIGTERM);
-    signals.async_wait([this](beast::error_code, int) {
-        beast::error_code ignored;
-        acceptor_.close(ignored);
-        io.stop();
-    });
+    signals.async_wait([this](beast::error_code, int) { Stop(); });
+    if (store) {
+        if (options.advertise.empty() && !address.is_unspecified())
+            options.advertise = host + ":" + std::to_string(bound.port());
+        Tick();
+    }
     Accept();
     Sweep();
     io.run();
+    if (store)
+        for (auto& [code, room] : rooms_) room->Drop();
     rooms_.clear();
+    store.reset();
     return 0;
 }
 

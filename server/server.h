@@ -19,6 +19,9 @@ struct Options {
     int maxConnections = 20000;
     double keysPerSecond = 50;      // a connection's keys, in a burst of twice as many
     double idleSeconds = 30;        // a connection at no table is closed after this long
+    std::string redis;              // redis://HOST[:PORT][/DB]: the tables kept there; none: in stateDir
+    std::string advertise;          // HOST:PORT clients reach this server at, told to them with --redis
+    int leaseMs = 5000;             // a table's lease with --redis, renewed every third of it
 };
 
 // The state folder's default: $XDG_STATE_HOME/zabro-server, else

@@ -54,6 +54,7 @@ struct TableRecord {
     bool over = false;
     int status = 0;
     std::array<SeatRecord, 5> seat{};   // 1..4; 0 unused
+    std::int64_t version = 0;          // counted up by each conditional save
     bool operator==(const TableRecord&) const = default;
 };
 

@@ -256,6 +256,52 @@ TEST_F(RedisStoreTest, AWaitingServerHearsAnotherServersAppend) {
     EXPECT_FALSE(stopped.has_value());
 }
 
+// What servers sharing a table tell each other: a save made on a record
+// another server changed meanwhile is refused, the lease holder's waits reach
+// a waiting server in order, seats sat at anywhere and the servers alive.
+TEST_F(RedisStoreTest, ServersSharingATableHearEachOther) {
+    using server::TableWait;
+    ASSERT_TRUE(Create(*store_, SampleTable("T1")).value);
+    auto other = Another();
+    auto load = [&](RedisStore& s) { return *Ask<std::optional<TableRecord>>([&](auto then) { s.Load("T1", then); }).value; };
+    TableRecord mine = load(*store_), theirs = load(*other);
+    mine.seat[3].name = "Cy";
+    theirs.seat[3].name = "Dee";
+    EXPECT_TRUE(Ask<bool>([&](auto then) { store_->SaveIf(mine, mine.version, then); }).value);
+    EXPECT_FALSE(Ask<bool>([&](auto then) { other->SaveIf(theirs, theirs.version, then); }).value)
+        << "saved over a seat taken meanwhile";
+    EXPECT_EQ(load(*other).seat[3].name, "Cy");
+    EXPECT_EQ(load(*other).version, mine.version + 1);
+
+    using Waits = std::vector<TableWait>;
+    std::optional<Answer<Waits>> heard;
+    other->WaitForWait("T1", "", [&](Answer<Waits> a) { heard = a; });
+    RunUntil([&] { return Info("blocked_clients") == 1; });
+    TableWait await;
+    await.seat = 2, await.n = 40, await.digest = "0123456789abcdef";
+    ASSERT_TRUE(Ask<bool>([&](auto then) { store_->PublishWait("T1", await, then); }).value);
+    RunUntil([&] { return heard.has_value(); });
+    ASSERT_EQ(heard->value.size(), 1u);
+    await.id = heard->value[0].id;
+    EXPECT_EQ(heard->value[0], await);
+    TableWait changed, end;
+    changed.changed = true;
+    end.over = 0, end.n = 612;
+    for (const TableWait& w : {changed, end}) ASSERT_TRUE(Ask<bool>([&](auto then) { store_->PublishWait("T1", w, then); }).value);
+    const Waits next = Ask<Waits>([&](auto then) { other->WaitForWait("T1", await.id, then); }).value;
+    ASSERT_EQ(next.size(), 2u) << "both, oldest first";
+    EXPECT_TRUE(next[0].changed);
+    EXPECT_EQ(std::pair(next[1].over, next[1].n), std::pair(0, std::int64_t{612}));
+
+    ASSERT_TRUE(Ask<bool>([&](auto then) { store_->MarkPresent("T1", 3, 60000, then); }).value);
+    EXPECT_EQ((Ask<std::array<bool, 5>>([&](auto then) { other->Present("T1", then); }).value),
+              (std::array<bool, 5>{false, false, false, true, false}));
+    ASSERT_TRUE(Ask<bool>([&](auto then) { store_->Announce("127.0.0.1:8081", 60000, then); }).value);
+    ASSERT_TRUE(Ask<bool>([&](auto then) { other->Announce("127.0.0.1:8082", -1, then); }).value) << "lapsed at once";
+    EXPECT_EQ(Ask<std::vector<std::string>>([&](auto then) { other->Servers(then); }).value,
+              std::vector<std::string>{"127.0.0.1:8081"});
+}
+
 TEST_F(RedisStoreTest, ALeaseHasOneHolderWhoAloneRenewsAndReleasesIt) {
     auto other = Another();
     EXPECT_TRUE(Lease(*store_, "take", "server-a", 10000).value);

@@ -4,7 +4,10 @@
 // Reports the tables held to the end and the time from sending a key to its
 // coming back in the log (key-to-echo), p50 and p99. Stops by itself.
 //
-//   zabro-online-load --server 127.0.0.1:PORT [--tables N] [--seconds S] [--pace MS]
+//   zabro-online-load --server 127.0.0.1:PORT[,127.0.0.1:PORT2] [--tables N] [--seconds S] [--pace MS]
+//
+// Given two servers sharing their tables (--redis), each table's first two
+// players sit at the first server and the other two at the second.
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -32,7 +35,7 @@ namespace {
 
 struct Load {
     asio::io_context io;
-    tcp::endpoint server;
+    std::vector<tcp::endpoint> servers;
     double paceMs = 1000;
     std::vector<double> latenciesMs;
     int keysSent = 0, refused = 0, failed = 0;
@@ -88,7 +91,8 @@ struct Table {
 void Player::Connect() {
     auto self = shared_from_this();
     beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(10));
-    beast::get_lowest_layer(ws_).async_connect(load_.server, [self](beast::error_code error) {
+    const tcp::endpoint& server = load_.servers[static_cast<std::size_t>(index_ / 2) % load_.servers.size()];
+    beast::get_lowest_layer(ws_).async_connect(server, [self](beast::error_code error) {
         if (error) {
             ++self->load_.failed;
             self->load_.lastError = error.message();
@@ -217,16 +221,23 @@ int main(int argc, char** argv) {
         else if (option == "--pace") load.paceMs = std::atof(value.c_str());
         else if (option == "--ramp-ms") rampMs = std::atof(value.c_str());
     }
-    const auto colon = server.rfind(':');
-    beast::error_code error;
-    const auto address = asio::ip::make_address(server.substr(0, colon), error);
     // Loopback only, a bounded number of tables and a bounded time.
-    if (colon == std::string::npos || error || !address.is_loopback() || tables < 1 || tables > 2000 ||
-        seconds <= 0 || seconds > 600) {
-        std::fprintf(stderr, "usage: zabro-online-load --server 127.0.0.1:PORT [--tables 1..2000] [--seconds 1..600] [--pace MS]\n");
+    bool good = tables >= 1 && tables <= 2000 && seconds > 0 && seconds <= 600;
+    for (std::size_t start = 0; good && start <= server.size();) {
+        const std::size_t comma = std::min(server.find(',', start), server.size());
+        const std::string one = server.substr(start, comma - start);
+        const auto colon = one.rfind(':');
+        beast::error_code error;
+        const auto address = asio::ip::make_address(one.substr(0, colon), error);
+        good = colon != std::string::npos && !error && address.is_loopback() && load.servers.size() < 2;
+        if (good) load.servers.emplace_back(address, static_cast<unsigned short>(std::atoi(one.substr(colon + 1).c_str())));
+        start = comma + 1;
+    }
+    if (!good) {
+        std::fprintf(stderr, "usage: zabro-online-load --server 127.0.0.1:PORT[,127.0.0.1:PORT] [--tables 1..2000] "
+                             "[--seconds 1..600] [--pace MS]\n");
         return 2;
     }
-    load.server = tcp::endpoint(address, static_cast<unsigned short>(std::atoi(server.substr(colon + 1).c_str())));
     std::vector<std::unique_ptr<Table>> all;
     asio::steady_timer ramp(load.io);
     for (int t = 0; t < tables; ++t) {

@@ -2,12 +2,20 @@
 // down at the table of a link (?table=CODE). The page keeps the WebSocket;
 // the game (app/web_online.cpp) gets every message and sends its seat's keys
 // through it. A seat's secret stays in this browser's local storage, so the
-// link opened again takes the seat back. See docs/online.md.
+// link opened again takes the seat back. Servers that share their tables
+// name each other (in the welcome and in "servers" messages): a lost
+// server's table is sought at the next of them. See docs/online.md.
 (function () {
   const query = new URLSearchParams(location.search);
   const table = query.get('table');
   const online = (Module.online = {state: 'none', sent: 0});
-  const wsUrl = (location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/ws';
+  const servers = [location.host];   // this page's server first
+  let current = 0;
+  const wsUrl = (host) => (location.protocol === 'https:' ? 'wss://' : 'ws://') + host + '/ws';
+  function learn(named) {
+    for (const host of Array.isArray(named) ? named : [])
+      if (typeof host === 'string' && !servers.includes(host) && servers.length < 16) servers.push(host);
+  }
   const header = document.querySelector('header');
   const notice = (text) => Module.setNotice && Module.setNotice(text);
   let socket = null, queue = [], closed = false, hello = null, backoff = 250, left = false;
@@ -47,7 +55,7 @@
   // Opens the socket and says hello; onWelcome gets the welcome.
   function connect(message, onWelcome) {
     hello = message;
-    socket = new WebSocket(wsUrl);
+    socket = new WebSocket(wsUrl(servers[current]));
     closed = false;
     socket.onopen = () => {
       backoff = 250;
@@ -56,6 +64,8 @@
     };
     socket.onmessage = (event) => {
       const data = JSON.parse(event.data);
+      if (data.t === 'welcome' || data.t === 'servers') learn(data.servers);
+      if (data.t === 'servers') return;
       if (data.t === 'welcome' && onWelcome) {
         const first = onWelcome;
         onWelcome = null;
@@ -75,8 +85,9 @@
         notice('You left the table: the computer plays your seat until you open its link again.');
         return;
       }
-      notice('The server cannot be reached at ' + location.host + (online.state === 'playing' ? '; trying again' : ''));
+      notice('The server cannot be reached at ' + servers[current] + (online.state === 'playing' ? '; trying again' : ''));
       if (online.state === 'playing') {
+        current = (current + 1) % servers.length;   // the next server, should there be others
         setTimeout(() => connect(hello, null), backoff);
         backoff = Math.min(backoff * 2, 4000);
       }
