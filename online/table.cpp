@@ -124,7 +124,7 @@ json Table::Describe() const {
         list.push_back({{"seat", s},
                         {"name", seat.computerSeat ? "" : seat.name},
                         {"kind", seat.computerSeat ? "computer" : "person"},
-                        {"here", seat.connections > 0},
+                        {"here", seat.Here()},
                         {"computer", seat.computerHolds}});
     }
     return {{"t", "table"},   {"table", settings.code}, {"seed", settings.seed},

@@ -31,6 +31,8 @@ struct Seat {
     std::string credHash;
     bool computerHolds = false;  // the computer plays for the person who left
     int connections = 0;         // the person's open connections
+    bool elsewhere = false;      // with several servers: the person is connected at another
+    bool Here() const { return connections > 0 || elsewhere; }
 };
 
 class Table {

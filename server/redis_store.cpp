@@ -280,7 +280,7 @@ return {1, n})";
 const char* const RenewLua = R"(
 if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('PEXPIRE', KEYS[1], ARGV[2]) end
 return 0)";
-// KEYS: lease. ARGV: holder.
+// KEYS: a lease (or a seat's mark of presence). ARGV: its holder.
 const char* const ReleaseLua = R"(
 if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end
 return 0)";
@@ -812,9 +812,10 @@ void RedisStore::StopWaitingForWait(const std::string& code) {
     seenWaitId_.erase(code);
 }
 
-void RedisStore::MarkPresent(const std::string& code, int seat, int milliseconds, Then<bool> then) {
+void RedisStore::MarkPresent(const std::string& code, int seat, const std::string& server, int milliseconds,
+                             Then<bool> then) {
     if (Refused(code, then)) return;
-    commands_->Command({"SET", Key(code, ("here:" + std::to_string(seat)).c_str()), "1", "PX",
+    commands_->Command({"SET", Key(code, ("here:" + std::to_string(seat)).c_str()), server, "PX",
                         std::to_string(milliseconds)},
                        [then](redisReply* r, const std::string& lost) {
                            Answer<bool> answer{lost, false};
@@ -823,15 +824,24 @@ void RedisStore::MarkPresent(const std::string& code, int seat, int milliseconds
                        });
 }
 
-void RedisStore::Present(const std::string& code, Then<std::array<bool, 5>> then) {
+void RedisStore::Unmark(const std::string& code, int seat, const std::string& server, Then<bool> then) {
+    if (Refused(code, then)) return;
+    // The lease's release: the key goes only while it names this server.
+    Eval(ReleaseScript, {Key(code, ("here:" + std::to_string(seat)).c_str()), server}, 1,
+         [then](std::string error, redisReply* r) {
+             then({error, r && r->type == REDIS_REPLY_INTEGER && r->integer == 1});
+         });
+}
+
+void RedisStore::Present(const std::string& code, Then<std::array<std::string, 5>> then) {
     if (Refused(code, then)) return;
     std::vector<std::string> command = {"MGET"};
     for (int s = 1; s <= 4; ++s) command.push_back(Key(code, ("here:" + std::to_string(s)).c_str()));
     commands_->Command(command, [then](redisReply* r, const std::string& lost) {
-        Answer<std::array<bool, 5>> answer{lost, {}};
+        Answer<std::array<std::string, 5>> answer{lost, {}};
         if (r && !IsError(r, answer.error) && r->type == REDIS_REPLY_ARRAY)
             for (std::size_t i = 0; i < r->elements && i < 4; ++i)
-                answer.value[i + 1] = r->element[i]->type == REDIS_REPLY_STRING;
+                if (r->element[i]->type == REDIS_REPLY_STRING) answer.value[i + 1] = ReplyText(r->element[i]);
         then(answer);
     });
 }

@@ -11,7 +11,7 @@
 //   PREFIX{CODE}:lease  the holder of the table's lease, with its expiry
 //   PREFIX{CODE}:wait   a stream of one entry: the wait the lease holder's
 //                       game is at {s, n, d}, or its end {o}
-//   PREFIX{CODE}:here:S a person sits at seat S on some server (expires)
+//   PREFIX{CODE}:here:S a person sits at seat S on the server named (expires)
 //   PREFIX tables       a set of the codes
 //   PREFIX servers      a sorted set: each live server's address for
 //                       clients, scored by when it lapses (ms since 1970)
@@ -104,10 +104,13 @@ public:
     // Saves the table only if its version is `version`, then counts it up:
     // false when another server saved it meanwhile.
     void SaveIf(const TableRecord& table, std::int64_t version, Then<bool> then);
-    // Somebody sits at the seat on this server, for the next `milliseconds`;
-    // and which seats (1..4) somebody sits at on any server.
-    void MarkPresent(const std::string& code, int seat, int milliseconds, Then<bool> then);
-    void Present(const std::string& code, Then<std::array<bool, 5>> then);
+    // Somebody sits at the seat on the server `server`, for the next
+    // `milliseconds`; the mark taken back when they leave (only if no other
+    // server has marked the seat since); and, for each seat (1..4), the
+    // server that marked it last, or "" when nobody sits there on any server.
+    void MarkPresent(const std::string& code, int seat, const std::string& server, int milliseconds, Then<bool> then);
+    void Unmark(const std::string& code, int seat, const std::string& server, Then<bool> then);
+    void Present(const std::string& code, Then<std::array<std::string, 5>> then);
     // A server's address for clients, good for `milliseconds`; and every
     // address still good.
     void Announce(const std::string& address, int milliseconds, Then<bool> then);

@@ -292,7 +292,7 @@ public:
     void Drop();   // the server lets the table go (Redis keeps it)
     bool HasSessions() const;
     bool AnybodyElsewhere() const {
-        return std::any_of(elsewhere_.begin(), elsewhere_.end(), [](bool here) { return here; });
+        return std::any_of(table.seats.begin(), table.seats.end(), [](const online::Seat& s) { return s.elsewhere; });
     }
     void LeaseTick();
 
@@ -333,7 +333,6 @@ private:
     int ticks_ = 0;
     std::string lastWaitId_;
     std::optional<std::pair<int, std::int64_t>> overAt_;   // the end: status, the log's length
-    std::array<bool, 5> elsewhere_{};                       // seats a person sits at, on any server
     asio::steady_timer leaseTimer_;
 
     void SyncNext();
@@ -730,7 +729,10 @@ void Room::Attach(const std::shared_ptr<Session>& session) {
     session->atTable = true;
     sessions_.push_back(session);
     if (session->seat > 0) {
-        ++table.seats[static_cast<std::size_t>(session->seat)].connections;
+        // The other servers learn at once that somebody sits here.
+        if (++table.seats[static_cast<std::size_t>(session->seat)].connections == 1 && Shared() && !dropped_)
+            server_.store->MarkPresent(table.settings.code, session->seat, server_.id, 2 * server_.options.leaseMs,
+                                       [](Answer<bool>) {});
     }
     CheckTakeovers();
 }
@@ -738,7 +740,11 @@ void Room::Attach(const std::shared_ptr<Session>& session) {
 void Room::Detach(Session& session) {
     if (session.seat > 0) {
         auto& seat = table.seats[static_cast<std::size_t>(session.seat)];
-        if (--seat.connections == 0) goneSince_[static_cast<std::size_t>(session.seat)] = Clock::now();
+        if (--seat.connections == 0) {
+            goneSince_[static_cast<std::size_t>(session.seat)] = Clock::now();
+            if (Shared() && !dropped_)
+                server_.store->Unmark(table.settings.code, session.seat, server_.id, [](Answer<bool>) {});
+        }
     }
     std::erase_if(sessions_, [&](const std::weak_ptr<Session>& s) { return s.expired() || s.lock().get() == &session; });
     if (table.PeopleConnected() == 0) emptySince = Clock::now();
@@ -971,7 +977,7 @@ void Room::CheckTakeovers() {
     for (int s = 1; s <= table.settings.seats; ++s) {
         const auto& seat = table.seats[static_cast<std::size_t>(s)];
         if (seat.computerSeat || !seat.taken || seat.computerHolds || seat.connections > 0) continue;
-        if (elsewhere_[static_cast<std::size_t>(s)]) {   // at another server
+        if (seat.elsewhere) {   // at another server
             goneSince_[static_cast<std::size_t>(s)] = now;
             continue;
         }
@@ -1239,18 +1245,21 @@ void Room::CheckOver() {
     Broadcast(json{{"t", "over"}, {"status", table.status}}.dump());
 }
 
-// Every third of the lease: this server's people marked present; the lease
-// renewed by its holder, or taken by another server once it runs out.
+// Every third of the lease: the lease renewed by its holder, or taken by
+// another server once it runs out; and once a lease, this server's people
+// marked present and who sits at the other servers read, for the table's
+// "here" and, at the holder, for the computer to take the seats nobody is at.
 void Room::LeaseTick() {
     if (dropped_) return;
     const std::string& code = table.settings.code;
     const int ms = server_.options.leaseMs;
-    // Presence matters at the pace of a person gone for a minute: marked and
-    // read once a lease, kept for two.
+    // Presence is marked and read once a lease, kept for two (a server that
+    // dies takes back nothing), and marked and taken back at once as people
+    // come and go here (Attach, Detach).
     const bool presence = ticks_++ % 3 == 0;
     for (int s = 1; presence && s <= table.settings.seats; ++s)
         if (table.seats[static_cast<std::size_t>(s)].connections > 0)
-            server_.store->MarkPresent(code, s, 2 * ms, [](Answer<bool>) {});
+            server_.store->MarkPresent(code, s, server_.id, 2 * ms, [](Answer<bool>) {});
     if (table.started && !table.over) {
         if (holder) {
             server_.store->RenewLease(code, server_.id, ms, [self = shared_from_this()](Answer<bool> a) {
@@ -1274,14 +1283,21 @@ void Room::LeaseTick() {
                 });
             });
         }
-        if (holder && presence)
-            server_.store->Present(code, [self = shared_from_this()](Answer<std::array<bool, 5>> a) {
-                if (self->dropped_ || !a.Ok()) return;
-                self->elsewhere_ = a.value;
-                if (self->AnybodyElsewhere()) self->emptySince = Clock::now();
-                self->CheckTakeovers();
-            });
     }
+    if (presence && ((holder && table.started && !table.over) || HasSessions()))
+        server_.store->Present(code, [self = shared_from_this()](Answer<std::array<std::string, 5>> a) {
+            if (self->dropped_ || !a.Ok()) return;
+            bool changed = false;
+            for (std::size_t s = 1; s <= 4; ++s) {
+                online::Seat& seat = self->table.seats[s];
+                const bool here = seat.Here();
+                seat.elsewhere = !a.value[s].empty() && a.value[s] != self->server_.id;
+                changed = changed || seat.Here() != here;
+            }
+            if (self->AnybodyElsewhere()) self->emptySince = Clock::now();
+            self->CheckTakeovers();
+            if (changed) self->Broadcast(self->table.Describe().dump());
+        });
     leaseTimer_.expires_after(std::chrono::milliseconds(std::max(ms / 3, 10)));
     leaseTimer_.async_wait([weak = weak_from_this()](beast::error_code error) {
         if (auto self = weak.lock(); self && !error) self->LeaseTick();

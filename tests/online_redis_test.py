@@ -9,7 +9,8 @@ CASE: four (two people at each server play to a winner), kill-server (the
 server running the table's game is killed mid-game: its people move to the
 other), restart-redis (Redis is killed mid-game and started again on its
 files), later (a server that never saw the table serves it from Redis
-alone). Every client's last state must equal the last replica's, the
+alone), here (a person at one server sees one at the other as here, and
+as gone soon after they leave). Every client's last state must equal the last replica's, the
 journal filed must replay to it, and every person's key in the log must be
 one that person sent, once, at that point. Skipped (77) without
 redis-server. Every wait is bounded.
@@ -24,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from online_test import LIMIT, SKIPPED, Client, Server, code_of, fail  # noqa: E402
+from online_test import LIMIT, SKIPPED, Client, Raw, Server, code_of, fail, need_websocket  # noqa: E402
 
 LEASE = "0.6"   # seconds: how soon the other server takes a dead one's tables
 
@@ -218,7 +219,47 @@ def later(zabro, redis, servers, work):
     check_game(zabro, redis, [third], code, [ann, bob], work)
 
 
-CASES = {"four": four, "kill-server": kill_server, "restart-redis": restart_redis, "later": later}
+def seen_here(raw, seat, here, within):
+    """Waits, no longer than `within` seconds, for a table message that
+    shows the seat's person as here (or not); fails otherwise."""
+    deadline = time.time() + within
+    while time.time() < deadline:
+        raw.ws.settimeout(max(deadline - time.time(), 0.01))
+        try:
+            message = json.loads(raw.ws.recv())
+        except Exception:   # the time ran out
+            break
+        if message["t"] == "table" and message["seats"][seat - 1]["here"] == here:
+            return
+    fail("seat %d was not shown as %s within %.1f s" % (seat, "here" if here else "gone", within))
+
+
+def here(zabro, redis, servers, work):
+    """Ann at the first server, Bob at the second: each sees the other as
+    here within two presence periods (a lease) of coming, and Ann sees Bob
+    gone as soon after he leaves; a server gone with its people is seen
+    gone once its marks lapse (two leases) and are next read."""
+    need_websocket()
+    lease = float(LEASE)
+    ann, bob = Raw(servers[0]), Raw(servers[1])
+    ann.send({"t": "open", "name": "Ann", "seats": 2})
+    code = ann.expect("welcome", seat=1)["table"]
+    bob.send({"t": "join", "table": code, "name": "Bob"})
+    cred = bob.expect("welcome", seat=2)["cred"]
+    # A little more than the bound, for a machine busy with other work.
+    seen_here(ann, 2, True, 2 * lease + 1)
+    seen_here(bob, 1, True, 2 * lease + 1)
+    bob.ws.close()
+    seen_here(ann, 2, False, lease + 1)
+    # Bob comes back, and his server dies under him.
+    bob = Raw(servers[1])
+    bob.send({"t": "rejoin", "table": code, "seat": 2, "cred": cred})
+    bob.expect("welcome", seat=2)
+    seen_here(ann, 2, True, 2 * lease + 1)
+    servers[1].kill()
+    seen_here(ann, 2, False, 3 * lease + 1)
+
+CASES = {"four": four, "kill-server": kill_server, "restart-redis": restart_redis, "later": later, "here": here}
 
 
 def main():

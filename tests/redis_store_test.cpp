@@ -293,9 +293,16 @@ TEST_F(RedisStoreTest, ServersSharingATableHearEachOther) {
     EXPECT_TRUE(next[0].changed);
     EXPECT_EQ(std::pair(next[1].over, next[1].n), std::pair(0, std::int64_t{612}));
 
-    ASSERT_TRUE(Ask<bool>([&](auto then) { store_->MarkPresent("T1", 3, 60000, then); }).value);
-    EXPECT_EQ((Ask<std::array<bool, 5>>([&](auto then) { other->Present("T1", then); }).value),
-              (std::array<bool, 5>{false, false, false, true, false}));
+    // Presence names the server that marked the seat last; a server takes
+    // back only its own mark.
+    using Marks = std::array<std::string, 5>;
+    ASSERT_TRUE(Ask<bool>([&](auto then) { store_->MarkPresent("T1", 3, "A", 60000, then); }).value);
+    ASSERT_TRUE(Ask<bool>([&](auto then) { store_->MarkPresent("T1", 1, "A", 60000, then); }).value);
+    EXPECT_EQ(Ask<Marks>([&](auto then) { other->Present("T1", then); }).value, (Marks{"", "A", "", "A", ""}));
+    ASSERT_TRUE(Ask<bool>([&](auto then) { other->MarkPresent("T1", 3, "B", 60000, then); }).value);
+    EXPECT_FALSE(Ask<bool>([&](auto then) { store_->Unmark("T1", 3, "A", then); }).value) << "B's now";
+    EXPECT_TRUE(Ask<bool>([&](auto then) { store_->Unmark("T1", 1, "A", then); }).value);
+    EXPECT_EQ(Ask<Marks>([&](auto then) { store_->Present("T1", then); }).value, (Marks{"", "", "", "B", ""}));
     ASSERT_TRUE(Ask<bool>([&](auto then) { store_->Announce("127.0.0.1:8081", 60000, then); }).value);
     ASSERT_TRUE(Ask<bool>([&](auto then) { other->Announce("127.0.0.1:8082", -1, then); }).value) << "lapsed at once";
     EXPECT_EQ(Ask<std::vector<std::string>>([&](auto then) { other->Servers(then); }).value,
