@@ -912,8 +912,7 @@ void Room::OnReplicaLine(const std::string& line) {
     if (!report.is_object()) return;
     if (report.contains("await")) {
         table.Awaits(report.value("await", -1), report.value("n", std::int64_t{-1}), report.value("digest", std::string()));
-        if (Shared())
-        {
+        if (Shared()) {
             TableWait wait;
             wait.seat = table.awaitedSeat;
             wait.n = table.awaitedN;
