@@ -48,7 +48,12 @@ start_game() {
     echo "SKIPPED: this build of zabro has no window"
     exit 77
   fi
-  [ -n "$window" ] || { kill -9 "$pid" 2>/dev/null; echo "no window appeared:"; cat "$work/zabro.out"; exit 1; }
+  if [ -z "$window" ]; then
+    kill -9 "$pid" 2>/dev/null
+    echo "no window appeared:"; cat "$work/zabro.out"
+    grep -q 'cannot open a window' "$work/zabro.out" && exit 3
+    exit 1
+  fi
 }
 picture() { timeout 10 import -window "$window" "$work/$1"; }
 # Each step waits for the screen it answers, however slow the machine.
@@ -80,7 +85,7 @@ kill -9 "$pid"; wait "$pid" 2>/dev/null
 exit 0
 INNER
 
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
+in_xvfb 300 "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
 status=$?
 (( status == 77 )) && exit 77
 (( status == 0 )) || { echo "FAILED: the window run did not finish (status $status)"; cat "$work/zabro.out" 2>/dev/null; exit 1; }

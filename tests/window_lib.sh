@@ -80,3 +80,21 @@ wait_for_picture() {
   rm -f "$shot" "${shot%.png}_640x350.png"
   return "$found"
 }
+
+# in_xvfb SECONDS SCRIPT ARGS...: bash SCRIPT under an Xvfb of its own. A
+# SCRIPT whose game found no display exits 3 (another X server took the
+# display number at the same moment): it runs once more on a fresh one,
+# after the state folder and the game's output are cleared ($work).
+in_xvfb() {
+  local limit="$1" status
+  shift
+  timeout "$limit" xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
+  status=$?
+  if (( status == 3 )); then
+    echo "the game found no display; once more on a fresh X server"
+    rm -rf "$work/state" "$work/zabro.out"
+    timeout "$limit" xvfb-run -a -s "-screen 0 1024x768x24" bash "$@"
+    status=$?
+  fi
+  return "$status"
+}

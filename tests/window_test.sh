@@ -59,6 +59,7 @@ fi
 if [ -z "$window" ]; then
   stop_game
   echo "no window appeared:"; cat "$work/zabro.out"
+  grep -q 'cannot open a window' "$work/zabro.out" && exit 3
   exit 1
 fi
 # Each step waits for the screen it answers, however slow the machine: keys
@@ -83,7 +84,7 @@ stop_game
 exit 0
 INNER
 
-timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
+in_xvfb 300 "$work/in_window.sh" "$zabro" "$seed" "$deck" "$work" "$lib"
 status=$?
 (( status == 77 )) && exit 77
 (( status == 0 )) || { echo "FAILED: the window run did not finish (status $status)"; cat "$work/zabro.out" 2>/dev/null; exit 1; }
